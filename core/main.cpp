@@ -1,0 +1,20 @@
+// VOKPC: the desktop companion of the organiser.
+#include "core/program.h"
+#include "core/wiring.h"
+#include "link/serial_port.h"
+#include "platform/linux_platform.h"
+
+int main(int argc, char** argv) {
+    vok::LinuxPlatform host;
+    vok::setPlatform(&host);
+    vok::wireSubsystems();
+    std::vector<std::string> words;
+    words.push_back(host.programPath());
+    for (int i = 1; i < argc; ++i)
+        words.emplace_back(argv[i]);
+    int code = vok::runProgram(words);
+    // The port's device belongs to the host platform: close it while the
+    // platform still exists.
+    vok::serialPort().device.reset();
+    return code;
+}

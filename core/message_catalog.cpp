@@ -1,0 +1,196 @@
+// Reading the message file into one text block with a table of offsets.
+#include "core/message_catalog.h"
+
+#include "core/message_scramble.h"
+#include "core/options.h"
+#include "core/process.h"
+#include "core/recovery.h"
+#include "platform/platform.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace vok {
+
+namespace {
+
+// clang-format off
+// code  country code that selects it by default (0: none)
+struct LanguageRow { const char* code; int country; };
+constexpr LanguageRow kLanguages[LanguageCount] = {
+    {"UK", 44}, {"GR", 49}, {"FR", 33}, {"SP", 34},
+    {"IT", 39}, {"NL", 31}, {"AU", 61}, {"US", 0},
+};
+// clang-format on
+
+// A line is read into a 128-byte buffer, at most 126 characters of it.
+constexpr std::size_t kLineLimit = 126;
+constexpr char kTextFileEnd = 0x1A;
+
+int defaultLanguage(int countryCode) {
+    int low = countryCode & 0xFF;
+    for (int i = 0; i < LanguageCount - 1; ++i)
+        if (kLanguages[i].country == low)
+            return i;
+    return LangUK;
+}
+
+} // namespace
+
+MessageCatalog& catalog() {
+    static MessageCatalog instance;
+    return instance;
+}
+
+std::string decodeMessageText(const std::string& afterQuote, bool scrambled) {
+    std::string text = afterQuote.substr(0, std::strlen(afterQuote.c_str()));
+    std::size_t lastQuote = text.rfind('"');
+    if (lastQuote != std::string::npos)
+        text.resize(lastQuote);
+    if (scrambled)
+        descrambleText(text.data(), text.data() + text.size());
+
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 >= text.size())
+            break; // a backslash at the end escapes the terminator
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[++i])));
+        if (c == '0') {
+            unsigned value = 0;
+            while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7')
+                value = value * 8 + static_cast<unsigned>(text[++i] - '0');
+            if ((value & 0xFF) == 0)
+                break; // a zero byte ends the text
+            out += static_cast<char>(value & 0xFF);
+        } else if (c == 'n') {
+            out += '\n';
+        } else if (c == 'r') {
+            out += '\r';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void MessageCatalog::parseLine(std::string& line, bool scrambled) {
+    if (line.empty() || line[0] != '"')
+        return;
+    if (static_cast<int>(offsets_.size()) >= MessageTableSize)
+        return; // extra lines lie outside the table
+    std::string text = decodeMessageText(line.substr(1), scrambled);
+    offsets_.push_back(static_cast<std::uint32_t>(block_.size()));
+    block_.insert(block_.end(), text.begin(), text.end());
+    block_.push_back('\0');
+}
+
+bool MessageCatalog::load(const std::string& filePath, bool scrambled) {
+    path = filePath;
+    auto file = platform().openFile(filePath, OpenMode::Read);
+    if (!file)
+        return false;
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        std::size_t n = file->read(chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    file->close();
+
+    block_.clear();
+    offsets_.clear();
+    block_.reserve(bytes.size() + 1);
+
+    // Text mode: CR LF reads as LF and a Ctrl-Z ends the file.
+    std::string line;
+    auto finishLine = [&] {
+        parseLine(line, scrambled);
+        line.clear();
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == kTextFileEnd)
+            break;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        line += c;
+        if (c == '\n' || line.size() == kLineLimit)
+            finishLine();
+    }
+    if (!line.empty())
+        finishLine();
+    highest_ = static_cast<int>(offsets_.size()) - 1;
+    return true;
+}
+
+void MessageCatalog::loadLines(const std::vector<std::string>& texts) {
+    block_.clear();
+    offsets_.clear();
+    for (const auto& t : texts) {
+        if (static_cast<int>(offsets_.size()) >= MessageTableSize)
+            break;
+        offsets_.push_back(static_cast<std::uint32_t>(block_.size()));
+        block_.insert(block_.end(), t.begin(), t.end());
+        block_.push_back('\0');
+    }
+    highest_ = static_cast<int>(offsets_.size()) - 1;
+}
+
+const char* MessageCatalog::text(int n) const {
+    if (n < 0 || n > highest_)
+        return "";
+    return block_.data() + offsets_[static_cast<std::size_t>(n)];
+}
+
+void loadCatalog() {
+    MessageCatalog& cat = catalog();
+    ProcessState& ps = process();
+    cat.languageIndex = defaultLanguage(ps.countryCode);
+
+    std::string language;
+    if (optionGiven(Option::Language)) {
+        language = *optionValue(Option::Language);
+    } else {
+        char drive = platform().currentDrive();
+        std::string dir = platform().currentDirectory(drive);
+        if (dir.empty() || dir.back() != '\\')
+            dir += '\\';
+        auto found = platform().findFiles(std::string(1, drive) + ":" + dir + "MSGS.*", false);
+        if (!found.empty()) {
+            const std::string& name = found.front().name;
+            language = name.substr(name.find('.') + 1);
+        }
+    }
+
+    bool scrambled = false;
+    std::string extension = language.empty() ? kLanguages[cat.languageIndex].code : upcaseText(language);
+    if (!language.empty()) {
+        language = extension;
+        for (int i = 0; i < LanguageCount; ++i) {
+            if (language.size() >= 2 && language.compare(0, 2, kLanguages[i].code) == 0) {
+                cat.languageIndex = i;
+                if (language.size() >= 3 && language[2] == 'S') {
+                    scrambled = true;
+                    language.resize(2);
+                }
+                break;
+            }
+        }
+        cat.languageText = language;
+    }
+
+    std::string path = ps.programDrive + ps.programDir + "MSGS." + extension;
+    if (!cat.load(path, scrambled)) {
+        platform().consoleWrite("File " + path + " not found\n");
+        throw ProgramExit{1};
+    }
+}
+
+} // namespace vok

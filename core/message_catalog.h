@@ -1,0 +1,86 @@
+// The message catalog: every text the user sees is a numbered line of the
+// message file "MSGS." + language code in the program directory, read once at
+// start. The file may be plain or scrambled (third extension letter 'S').
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vok {
+
+constexpr int MessageTableSize = 390;
+constexpr int LanguageCount = 8;
+
+enum Language { LangUK, LangGR, LangFR, LangSP, LangIT, LangNL, LangAU, LangUS };
+
+// Message numbers with a role of their own in the program core.
+constexpr int MsgHotKeyLetters = 0;
+constexpr int MsgRetryFormat = 1;
+constexpr int MsgDialErrorFormat = 2;
+constexpr int MsgYesNoLetters = 3;
+constexpr int MsgCriticalErrorFirst = 10; // 10..27: critical errors 0..17
+constexpr int MsgDriveTextFirst = 28;     // 28..34: drives 0..5 and 6 up
+constexpr int MsgCannotAllocate = 51;
+constexpr int MsgFreeMemoryName = 52;
+constexpr int MsgBadBitRate = 324;
+constexpr int MsgCriticalError = 328;
+constexpr int MsgCriticalPrompt = 329;
+constexpr int MsgQuitTitle = 330;
+constexpr int MsgQuitQuestion = 331;
+constexpr int MsgRecordsTitle = 332;
+constexpr int MsgRecordsItemFirst = 333; // 333..336
+constexpr int MsgRecordsLetters = 337;
+constexpr int MsgBlockScreenSave0 = 338;
+constexpr int MsgBlockScreenSave1 = 339;
+constexpr int MsgBlockRemoteWork = 340;
+constexpr int MsgBlockNumberBitmap = 341;
+constexpr int MsgBlockPositionIndex = 342;
+constexpr int MsgBlockHelpPages = 343;
+constexpr int MsgBlockRecordStore = 344;
+constexpr int MsgLoadFailed = 345;
+constexpr int MsgMainTitle = 346;
+constexpr int MsgMainItemFirst = 347; // 347..352, then 382, 353
+constexpr int MsgMainQuitItem = 353;
+constexpr int MsgMainLetters = 354;
+constexpr int MsgHelpFormatterArg = 366;
+constexpr int MsgHandOffItem = 382;
+constexpr int MsgHandOffDone = 383;
+
+class MessageCatalog {
+  public:
+    // Reads the file; false when it cannot be opened (path() names it).
+    bool load(const std::string& path, bool scrambled);
+    // Loads texts directly (tests); numbering as in a file.
+    void loadLines(const std::vector<std::string>& texts);
+
+    // Text of message n; an empty text for a number the file lacks.
+    const char* text(int n) const;
+    int highestNumber() const { return highest_; }
+    bool has(int n) const { return n >= 0 && n <= highest_; }
+
+    int languageIndex = LangUK;
+    std::string languageText; // empty: none
+    std::string path;
+
+  private:
+    void parseLine(std::string& line, bool scrambled);
+    std::vector<char> block_;
+    std::vector<std::uint32_t> offsets_;
+    int highest_ = -1;
+};
+
+MessageCatalog& catalog();
+
+// Shorthand for catalog().text(n).
+inline const char* message(int n) { return catalog().text(n); }
+
+// Start-up step: chooses the language and file and loads it; prints
+// "File %s not found" and ends with exit code 1 when it is missing.
+void loadCatalog();
+
+// The text of one message line after the opening quote: the closing quote
+// cut, descrambled when asked, escapes replaced. Shared with the tests.
+std::string decodeMessageText(const std::string& afterQuote, bool scrambled);
+
+} // namespace vok

@@ -1,0 +1,568 @@
+// Start-up, the main menu loop, the records menu, quit and the hand-off item.
+#include "core/program.h"
+
+#include "core/critical_error.h"
+#include "core/exit.h"
+#include "core/hot_keys.h"
+#include "core/message_catalog.h"
+#include "core/options.h"
+#include "core/process.h"
+#include "core/recovery.h"
+#include "core/services.h"
+#include "core/timer.h"
+#include "link/serial_port.h"
+#include "platform/platform.h"
+#include "store/list_line.h"
+#include "store/record_store.h"
+#include "ui/hooks.h"
+#include "ui/keyboard.h"
+#include "ui/menu.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+#include "ui/text_format.h"
+
+#include <cstring>
+#include <new>
+
+namespace vok {
+
+namespace {
+
+constexpr std::uint32_t MinimumFreeMemory = 300000;
+constexpr std::uint32_t DefaultStoreSize = 0x30000;
+constexpr int ParkedBit = 0x01;
+constexpr int BitRateUnit = 100;
+constexpr int ParkedPrintWaitTicks = 90;
+
+// clang-format off
+// bit rate  speed code
+struct SpeedRow { int bitRate; int speedCode; };
+constexpr SpeedRow kSpeeds[] = {
+    {9600, 7}, {19200, 8}, {38400, 9}, {57600, 10}, {115200, 11},
+};
+// The speed markers in the order they are looked for.
+constexpr const char* kSpeedMarkers[] = {"OPT_B96", "OPT_B192", "OPT_B384", "OPT_B576"};
+constexpr const char* kPortMarkers[] = {"OPT_C0", "OPT_C1", "OPT_C2", "OPT_C3"};
+// clang-format on
+
+constexpr int MainMenuTitleRow = 2;
+constexpr int MainMenuFirstRow = 6;
+constexpr int RecordsMenuFirstRow = 7;
+constexpr int HelpTopicMainMenu = 1;
+constexpr int HelpTopicRecordsMenu = 6;
+constexpr int HelpTopicNone = 0;
+
+// Selections of the main menu (position of the item).
+enum MainSelection {
+    SelectRecords, SelectBrowser, SelectPrint, SelectLink, SelectFiles,
+    SelectSettings, SelectHandOff, SelectQuit, SelectNone
+};
+
+// The main-menu item texts in display order; 382 only when present.
+constexpr int kMainItems[] = {347, 348, 349, 350, 351, 352, MsgHandOffItem, MsgMainQuitItem};
+
+bool catalogHasHandOff() { return catalog().has(MsgHandOffItem); }
+
+[[noreturn]] void failStartup(const std::string& name) {
+    platform().consoleWrite(formatText(message(MsgCannotAllocate), {name}) + "\n");
+    throw ProgramExit{ExitError};
+}
+
+// Keeps what DOS would have refused: a record store larger than the free
+// memory cannot be allocated.
+std::uint32_t storeSizeFromOption() {
+    const auto& value = optionValue(Option::BufferKb);
+    if (!value)
+        return DefaultStoreSize;
+    long kb = decimalValue(*value);
+    long long bytes = static_cast<long long>(kb) * 1024;
+    if (bytes < 0 || bytes > static_cast<long long>(platform().freeMemoryBytes()))
+        failStartup(message(MsgBlockRecordStore));
+    return static_cast<std::uint32_t>(bytes);
+}
+
+bool programMarker(const char* name) { return platform().fileExists(programFile(name)); }
+
+void selectStartingPort() {
+    SerialPort& sp = serialPort();
+    int index = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (programMarker(kPortMarkers[i])) {
+            index = i;
+            sp.tryOtherPort = false;
+            break;
+        }
+    }
+    if (const auto& p = optionValue(Option::Port); p && !p->empty())
+        index = static_cast<unsigned char>((*p)[0]) & 3;
+    if (!selectPort(index))
+        selectPort(0);
+}
+
+// The starting speed code; ends the program for a bit rate it cannot use.
+void chooseStartingSpeed() {
+    SerialPort& sp = serialPort();
+    sp.linkSpeedCode = SpeedCode115200;
+    for (int i = 0; i < 4; ++i) {
+        if (programMarker(kSpeedMarkers[i])) {
+            sp.linkSpeedCode = SpeedCode9600 + i;
+            break;
+        }
+    }
+    const auto& b = optionValue(Option::BitRate);
+    if (!b)
+        return;
+    long rate = decimalValue(*b);
+    if (rate % BitRateUnit != 0)
+        rate *= BitRateUnit;
+    for (const auto& row : kSpeeds) {
+        if (row.bitRate == rate) {
+            sp.linkSpeedCode = row.speedCode;
+            return;
+        }
+    }
+    drawStandardScreen(1, 25);
+    showTitle(message(MsgBadBitRate), whereY() + 2);
+    waitForKey(WaitNoLimit);
+    exitProgram(ExitError);
+}
+
+void emptyRecords() {
+    resetStore();
+    RecordStore& rs = recordStore();
+    rs.count = 0;
+    rs.savedCount = 0;
+    rs.changeCount = 0;
+    process().currentFileName.clear();
+    process().deviceTag.clear();
+}
+
+void splitNamedFile(const std::string& named) {
+    ProcessState& ps = process();
+    PathParts parts = splitPath(upcaseText(named));
+    ps.currentFileDrive = !parts.drive.empty()
+                              ? parts.drive
+                              : std::string(1, platform().currentDrive()) + ":";
+    if (!parts.dir.empty() && parts.dir[0] == '\\') {
+        ps.currentFileDir = parts.dir;
+    } else if (!parts.dir.empty()) {
+        ps.currentFileDir = ps.currentFileDir.substr(0, 1) + parts.dir;
+    } else {
+        std::string dir = platform().currentDirectory(ps.currentFileDrive[0]);
+        if (dir.empty() || dir[0] != '\\')
+            dir = "\\" + dir;
+        if (dir.back() != '\\')
+            dir += '\\';
+        ps.currentFileDir = dir;
+    }
+    ps.currentFileName = parts.name;
+    ps.browseDir = ps.currentFileDir;
+}
+
+// Chooses the first card file and loads it (start-up step 22).
+void loadFirstCardFile() {
+    ProcessState& ps = process();
+    CoreServices& svc = coreServices();
+    bool fileNamed = optionGiven(Option::File);
+    if (!fileNamed && (optionGiven(Option::DialSource) || optionGiven(Option::Message)) &&
+        svc.cardFileDialOut)
+        svc.cardFileDialOut(0);
+
+    char drive = platform().currentDrive();
+    std::string dir = platform().currentDirectory(drive);
+    ps.currentDir = std::string(1, drive) + ":" + (dir.empty() ? "\\" : dir);
+    if (ps.currentDir.size() > 79)
+        ps.currentDir.resize(79);
+    if (ps.currentDir.size() == 3)
+        ps.currentDir.pop_back();
+
+    if (fileNamed) {
+        splitNamedFile(*optionValue(Option::File));
+    } else if (!ps.rememberedFile.empty() && platform().fileExists(ps.rememberedFile)) {
+        PathParts parts = splitPath(ps.rememberedFile);
+        ps.currentFileDrive = parts.drive;
+        ps.currentFileDir = parts.dir;
+        ps.currentFileName = parts.name;
+        ps.browseDir = ps.currentFileDir;
+    } else if (!platform().findFiles(ps.currentDir + "\\*.VOK", false).empty()) {
+        ps.currentFileDrive = ps.currentDir.substr(0, 2);
+        ps.currentFileDir = ps.currentDir.substr(2) + "\\";
+        ps.browseDir = ps.currentFileDir;
+    }
+
+    if (svc.clearUnattendedFlag)
+        svc.clearUnattendedFlag();
+    int result = 0;
+    if (svc.loadCardFile) {
+        result = svc.loadCardFile(0, -1);
+        while (result == 2)
+            result = svc.loadCardFile(result, -1);
+    }
+    constexpr int LoadCancelled = -3;
+    if (recordStore().count == 0 && result != LoadCancelled) {
+        if (svc.fileMenu)
+            svc.fileMenu(1, nullptr);
+    } else if ((recordStore().count > 0 && optionGiven(Option::DialUser) &&
+                !optionValue(Option::DialUser)->empty()) ||
+               optionGiven(Option::DialSource) || optionGiven(Option::Message)) {
+        if (svc.cardFileDialOut)
+            svc.cardFileDialOut(1);
+    }
+}
+
+void showLoadFailure() {
+    openScreen(HelpTopicNone);
+    if (!process().operationTitle.empty())
+        showScreenTitle(process().operationTitle, 4);
+    showTitle(message(MsgLoadFailed), whereY() + 4);
+    waitForKey(WaitNoLimit);
+}
+
+void startUp(const std::vector<std::string>& words) {
+    Platform& p = platform();
+    ProcessState& ps = process();
+    ps.initialVideoMode = p.videoMode();
+    serialPort().tryOtherPort = p.serialPortExists(1);
+
+    parseCommandLine(words);
+    ps.countryCode = p.countryCode();
+    loadCatalog();
+
+    std::string language = catalog().languageText.empty() ? "UK" : catalog().languageText;
+    ps.helpPathPrefix = ps.programDrive + ps.programDir + "HELP-" + language + "\\HELP.";
+
+    if (p.freeMemoryBytes() < MinimumFreeMemory) {
+        p.consoleWrite(formatText(message(MsgCannotAllocate), {message(MsgFreeMemoryName)}) + "\n");
+        throw ProgramExit{ExitError};
+    }
+    initMouse();
+    // Blocks 1 to 7 are the fixed-size buffers of the screen, the link and
+    // the store; on this host they cannot fail where the store's can.
+    installBreakHandler();
+    setBreakChecking(true);
+
+    try {
+        std::uint32_t size = storeSizeFromOption();
+        if (!initStore(size))
+            failStartup(message(MsgBlockRecordStore));
+        installListLineHandlers();
+
+        ps.monoDisplay = p.videoMode() == 7;
+        if (!ps.monoDisplay)
+            p.setVideoMode(3);
+
+        selectStartingPort();
+        installTimerHandler();
+        chooseStartingSpeed();
+        serialPort().simulatedLink = optionGiven(Option::Simulated);
+        serialPort().sendDelayTicks = options().sendDelayTicks;
+
+        if (const auto& h = optionValue(Option::Help); h && !h->empty() && (*h)[0] == ':') {
+            if (auto f = coreServices().showHelpTopic)
+                f(static_cast<int>(decimalValue(h->substr(1))));
+            exitProgram(ExitError);
+        }
+        if (auto f = coreServices().showStartPicture)
+            f();
+        installCriticalErrorHandler();
+        emptyRecords();
+        if (auto f = coreServices().readLastFileNote)
+            f();
+        if (optionGiven(Option::Erase) && coreServices().unattendedErase)
+            coreServices().unattendedErase();
+    } catch (const RecoveryPoint&) {
+        exitProgram(ExitError);
+    }
+}
+
+void startWithCards() {
+    CoreServices& svc = coreServices();
+    bool parked = optionGiven(Option::StartSettings) || optionGiven(Option::StartPrint) ||
+                  optionGiven(Option::StartMenu);
+    if (parked) {
+        if (svc.readParkedCards)
+            svc.readParkedCards();
+        platform().deleteFile(programFile("VOK_$BF.DAT"));
+        if (optionGiven(Option::StartPrint)) {
+            waitForKey(ParkedPrintWaitTicks);
+            if (svc.printDialog)
+                svc.printDialog();
+        } else if (optionGiven(Option::StartSettings)) {
+            if (svc.settingsDialog)
+                svc.settingsDialog(keyboard().mouseState);
+        }
+        return;
+    }
+    try {
+        loadFirstCardFile();
+    } catch (const LoadAbortPoint&) {
+        showLoadFailure();
+    } catch (const StoreFullError&) {
+        showLoadFailure();
+    }
+}
+
+void drawMainMenu() {
+    openScreen(HelpTopicMainMenu);
+    showFileLine();
+    showRecordCounts();
+    setCursorShape(0);
+    openMenu(message(MsgMainTitle), MainMenuTitleRow, MainMenuFirstRow, false);
+    for (int item : kMainItems) {
+        if (item == MsgHandOffItem && !catalogHasHandOff())
+            continue;
+        addMenuItem(message(item));
+    }
+}
+
+// Reads keys until one selects an item; -1 when a hot key ran instead.
+int readMainSelection(bool& browserAtStart) {
+    for (;;) {
+        KeyCode key;
+        if (browserAtStart) {
+            browserAtStart = false;
+            key = KeyF3;
+        } else {
+            key = waitKey();
+            key = static_cast<KeyCode>((key & 0xFF00) | upcaseChar(static_cast<std::uint8_t>(key & 0xFF)));
+        }
+        if (key == KeyIns)
+            keyboard().pendingHotKey = hotKeyLetter(HotKeyNewCard);
+        else if (key == KeyDel && recordStore().count > 0)
+            keyboard().pendingHotKey = hotKeyLetter(HotKeyDeleteCard);
+        if (dispatchHotKey(2) != 2)
+            return -1;
+        int scan = key >> 8;
+        if (key >= KeyF1 && scan - 0x3C >= 0 && scan - 0x3C <= 7)
+            return scan - 0x3C;
+        auto ch = static_cast<char>(key & 0xFF);
+        const char* letters = message(MsgMainLetters);
+        const char* found = ch != 0 ? std::strchr(letters, ch) : nullptr;
+        if (found != nullptr)
+            return static_cast<int>(found - letters);
+        platform().beep();
+    }
+}
+
+void runSelection(int selection) {
+    CoreServices& svc = coreServices();
+    switch (selection) {
+    case SelectRecords:
+        recordsMenu(nullptr);
+        break;
+    case SelectBrowser:
+        if (svc.indexBrowser)
+            while (svc.indexBrowser() != 0) {
+            }
+        break;
+    case SelectPrint:
+        if (svc.printDialog)
+            while (svc.printDialog() != 0) {
+            }
+        break;
+    case SelectLink:
+        if (svc.linkMenu)
+            svc.linkMenu();
+        break;
+    case SelectFiles:
+        if (svc.fileMenu)
+            svc.fileMenu(1, nullptr);
+        break;
+    case SelectSettings:
+        if (svc.settingsDialog)
+            svc.settingsDialog(0);
+        break;
+    case SelectHandOff:
+        handOff();
+        break;
+    case SelectQuit:
+        quit(nullptr);
+        break;
+    default:
+        platform().beep();
+        break;
+    }
+}
+
+[[noreturn]] void mainMenuLoop() {
+    bool firstDrawing = true;
+    bool browserAtStart = optionGiven(Option::StartBrowser);
+    setOptionValue(Option::StartBrowser, std::nullopt);
+    process().mainLoopRunning = true;
+    for (;;) {
+        if (process().currentPosition < 0)
+            process().currentPosition = 0;
+        try {
+            process().operationTitle.clear();
+            process().monoDisplay = platform().videoMode() == 7;
+            screen().slots[0].state = 0;
+            screen().outputSuppressed = false;
+            closeSecondaryList();
+
+            if (const auto& rs = optionValue(Option::RemoteRun); rs && coreServices().remoteRun)
+                coreServices().remoteRun(*rs);
+            if (dispatchHotKey(0) != 0)
+                continue;
+            drawMainMenu();
+            setBreakChecking(true);
+            if (firstDrawing && keyboard().mouseState != MouseNone)
+                showPointer();
+            firstDrawing = false;
+
+            int selection = readMainSelection(browserAtStart);
+            if (selection < 0)
+                continue;
+            if (!catalogHasHandOff() && selection > SelectSettings)
+                ++selection;
+            runSelection(selection);
+        } catch (const ShiftAbortPoint&) {
+        } catch (const AbortPoint&) {
+        } catch (const LoadAbortPoint&) {
+            showLoadFailure();
+        } catch (const StoreFullError&) {
+            showLoadFailure();
+        }
+    }
+}
+
+void storeFull() { raiseLoadAbort(RaisedByBreak); }
+
+} // namespace
+
+void recordsMenu(const char* title) {
+    for (;;) {
+        openScreen(HelpTopicRecordsMenu);
+        setWindow(WindowContent);
+        clearWindow();
+        setWindow(WindowFull);
+        setCursorShape(0);
+        showRecordCounts();
+        openMenu(title ? title : message(MsgRecordsTitle), MainMenuTitleRow, RecordsMenuFirstRow, true);
+        for (int i = 0; i < 4; ++i)
+            addMenuItem(message(MsgRecordsItemFirst + i));
+
+        int item = -1;
+        while (item < 0) {
+            KeyCode key = waitKey();
+            auto ch = static_cast<char>(upcaseChar(static_cast<std::uint8_t>(key & 0xFF)));
+            int scan = key >> 8;
+            if (key == KeyIns) {
+                item = 0;
+            } else if (key == KeyDel) {
+                item = 2;
+            } else if (keyboard().pendingHotKey != 0 &&
+                       (keyboard().pendingHotKey & 0xFF) == hotKeyLetter(HotKeyRecordsMenu)) {
+                keyboard().pendingHotKey = 0;
+                item = 1;
+            } else if ((key & 0xFF) == CharEsc || ch == ' ') {
+                return;
+            } else if (key > KeyF1 && scan - 0x3C >= 0 && scan - 0x3C < 5) {
+                item = scan - 0x3C;
+            } else {
+                const char* letters = message(MsgRecordsLetters);
+                const char* found = ch != 0 ? std::strchr(letters, ch) : nullptr;
+                if (found != nullptr)
+                    item = static_cast<int>(found - letters);
+                else
+                    platform().beep();
+            }
+        }
+
+        // clang-format off
+        // item:              0  1  2   3
+        constexpr int kEditorModes[] = {0, 1, -1, 2};
+        // clang-format on
+        CoreServices& svc = coreServices();
+        if (item < 4) {
+            if (svc.cardEditor)
+                svc.cardEditor(kEditorModes[item], -1);
+        } else if (item == 4) {
+            if (svc.fileMenu)
+                svc.fileMenu(1, nullptr);
+        }
+        if (keyboard().keyShift == ShiftEscape)
+            return;
+        title = nullptr;
+    }
+}
+
+void quit(const char* title) {
+    RecordStore& rs = recordStore();
+    CoreServices& svc = coreServices();
+    ProcessState& ps = process();
+    bool nothingToSave = rs.changeCount + rs.flaggedCount == 0;
+    if (!nothingToSave && rs.count == 0 && (!svc.passwordsEmpty || svc.passwordsEmpty()) &&
+        !(svc.hasTemplate && svc.hasTemplate()))
+        nothingToSave = true;
+
+    if (!nothingToSave) {
+        bool saved = false;
+        if (title == nullptr) {
+            saveScreen(0);
+            saved = true;
+            drawStandardScreen(1, 25);
+        }
+        showFileLine();
+        showRecordCounts();
+        if (svc.dropUnchangedNewPassword)
+            svc.dropUnchangedNewPassword();
+        setBreakChecking(false);
+        showScreenTitle(title ? title : message(MsgQuitTitle), 3);
+        if (svc.offerSendChanged)
+            svc.offerSendChanged();
+        setWindow(WindowFull);
+        gotoXY(1, 5);
+
+        bool park = (ps.savedStateFlags & ParkedBit) != 0;
+        if (!park) {
+            writeMarkup(message(MsgQuitQuestion));
+            int answer = askYesNo(message(MsgYesNoLetters));
+            if (answer < 0) {
+                if (saved)
+                    restoreScreen(0);
+                return;
+            }
+            if (answer == 1) {
+                if (svc.saveCardFile)
+                    svc.saveCardFile();
+            } else {
+                park = true;
+            }
+        }
+        if (park) {
+            ps.savedStateFlags |= ParkedBit;
+            if (title == nullptr && svc.writeParkedCards)
+                svc.writeParkedCards();
+        }
+    }
+    if (title == nullptr)
+        exitProgram(ExitNormal);
+}
+
+void handOff() {
+    if (!catalogHasHandOff())
+        return;
+    if (auto f = coreServices().writeParkedCards)
+        f();
+    exitProgram(ExitCardsHandOff);
+}
+
+int runProgram(const std::vector<std::string>& words) {
+    UiHooks& ui = uiHooks();
+    ui.handOff = handOff;
+    ui.quitPrompt = [] { quit(nullptr); };
+    try {
+        setStoreFullHandler(storeFull);
+        startUp(words);
+        try {
+            startWithCards();
+        } catch (const RecoveryPoint&) {
+            // Ctrl-Break or a cancelled critical error before the menu.
+        }
+        mainMenuLoop();
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+}
+
+} // namespace vok

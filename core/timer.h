@@ -1,0 +1,52 @@
+// The timer tick and Ctrl-Break. Ticks are delivered cooperatively: every
+// poll point of the program calls pollPoint(), which runs the tick handler
+// once per tick that passed on the platform clock and turns a pending
+// Ctrl-Break into its recovery point.
+#pragma once
+
+#include <cstdint>
+
+namespace vok {
+
+struct TimerState {
+    std::uint16_t waitTicks = 0;
+    std::uint16_t receiveTicks = 0;
+    std::uint16_t operationTicks = 0;
+    std::uint16_t pollTicks = 0;
+    std::uint16_t escapeCountdown = 0;
+    bool answerWatch = false;
+    std::uint16_t remoteState = 0;
+    bool installed = false;
+    std::uint32_t tickCount = 0; // ticks since the handler was installed
+};
+
+TimerState& timer();
+
+// The link's part of the tick: the UART byte source for the answer watch
+// and the ESC sender. Installed by the serial layer.
+struct TickLinkHooks {
+    bool (*dataReady)() = nullptr;
+    std::uint8_t (*readByte)() = nullptr;
+    void (*sendEscape)() = nullptr;
+};
+void setTickLinkHooks(const TickLinkHooks& hooks);
+
+void installTimerHandler();
+void removeTimerHandler();
+void installBreakHandler();
+
+// One tick of the handler (counters, ESC countdown, answer watch).
+void timerTick();
+
+// Runs the ticks that have passed and a pending Ctrl-Break.
+void pollPoint();
+// pollPoint, then sleeps until input or the next tick.
+void idlePoint();
+
+// Sets a counter and polls until it reads 0.
+void waitOnCounter(std::uint16_t TimerState::*counter, std::uint16_t ticks);
+
+// True while DOS break checking is on (Ctrl-Break is acted upon).
+void setBreakChecking(bool on);
+
+} // namespace vok

@@ -1,0 +1,677 @@
+// DOS paths on the host file system: drive table, case-blind component
+// lookup, 8.3 directory searches and files whose host failures reach the
+// critical-error hook.
+#include "platform/host_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+namespace vok {
+
+namespace {
+
+constexpr char DosSeparator = '\\';
+constexpr std::size_t LineReadChunk = 4096;
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        c = upperAscii(c);
+    return s;
+}
+
+bool sameNameCaseBlind(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+        if (b[i] == '\0' || upperAscii(a[i]) != upperAscii(b[i]))
+            return false;
+    }
+    return b[i] == '\0';
+}
+
+int driveIndex(char drive) { return upperAscii(drive) - 'A'; }
+
+// The critical-error code DOS would have raised for a host error, or -1
+// when the error is an ordinary failure result.
+int criticalCodeFor(int err, bool writing) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return CritWriteFault;
+    case EIO:
+        return writing ? CritWriteFault : CritReadFault;
+    case EROFS:
+        return CritWriteProtect;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return CritNotReady;
+    default:
+        return -1;
+    }
+}
+
+// Asks the hook what to do about a critical host error; false means fail.
+bool retryAfter(CriticalErrorHook hook, int err, bool writing, int device) {
+    int code = criticalCodeFor(err, writing);
+    if (code < 0 || hook == nullptr)
+        return false;
+    return hook(code, device) == CriticalAnswer::Retry;
+}
+
+int dosErrorFor(int err) {
+    switch (err) {
+    case ENOENT:
+        return DosErrFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return DosErrPathNotFound;
+    default:
+        return DosErrAccessDenied;
+    }
+}
+
+std::vector<std::string> splitDosPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
+// The 11-byte directory-entry form of a name or pattern: "*" fills the rest
+// of its field with "?", fields are padded with blanks.
+std::string fcbForm(const std::string& name) {
+    std::string out(11, ' ');
+    std::size_t dot = name.find('.');
+    if (name == "." || name == "..")
+        dot = std::string::npos;
+    auto fill = [&](const std::string& field, std::size_t at, std::size_t width) {
+        for (std::size_t i = 0; i < field.size() && i < width; ++i) {
+            if (field[i] == '*') {
+                for (std::size_t j = i; j < width; ++j)
+                    out[at + j] = '?';
+                return;
+            }
+            out[at + i] = upperAscii(field[i]);
+        }
+    };
+    fill(name.substr(0, dot), 0, 8);
+    if (dot != std::string::npos)
+        fill(name.substr(dot + 1), 8, 3);
+    return out;
+}
+
+class HostDosFile final : public DosFile {
+  public:
+    HostDosFile(int fd, int device, CriticalErrorHook hook) : fd_(fd), device_(device), hook_(hook) {}
+    ~HostDosFile() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    std::size_t read(void* buffer, std::size_t length) override {
+        auto* out = static_cast<unsigned char*>(buffer);
+        std::size_t done = 0;
+        while (done < length && pos_ < buf_.size())
+            out[done++] = static_cast<unsigned char>(buf_[pos_++]);
+        while (done < length) {
+            ssize_t n = rawRead(out + done, length - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    std::size_t write(const void* buffer, std::size_t length) override {
+        if (fd_ < 0)
+            return 0;
+        dropReadAhead();
+        const auto* in = static_cast<const unsigned char*>(buffer);
+        std::size_t done = 0;
+        while (done < length) {
+            ssize_t n = ::write(fd_, in + done, length - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            int err = n < 0 ? errno : ENOSPC;
+            if (!retryAfter(hook_, err, true, device_)) {
+                writeFailed_ = true;
+                break;
+            }
+        }
+        return done;
+    }
+
+    bool readLine(std::string& line) override {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (pos_ >= buf_.size() && !refill())
+                return any;
+            any = true;
+            const char* start = buf_.data() + pos_;
+            const void* lf = std::memchr(start, '\n', buf_.size() - pos_);
+            if (lf == nullptr) {
+                line.append(start, buf_.size() - pos_);
+                pos_ = buf_.size();
+                continue;
+            }
+            std::size_t n = static_cast<const char*>(lf) - start;
+            line.append(start, n);
+            pos_ += n + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return true;
+        }
+    }
+
+    bool seek(std::uint32_t offset) override {
+        if (fd_ < 0)
+            return false;
+        buf_.clear();
+        pos_ = 0;
+        return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    }
+
+    std::uint32_t length() override {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+            return 0;
+        return st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
+    }
+
+    bool flush() override {
+        if (fd_ < 0)
+            return false;
+        for (;;) {
+            if (::fsync(fd_) == 0)
+                return true;
+            // Devices and pipes have nothing to sync.
+            if (errno == EINVAL || errno == EROFS)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (!retryAfter(hook_, errno, true, device_)) {
+                writeFailed_ = true;
+                return false;
+            }
+        }
+    }
+
+    bool close() override {
+        if (fd_ < 0)
+            return false;
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0 && !writeFailed_;
+    }
+
+  private:
+    ssize_t rawRead(void* out, std::size_t length) {
+        if (fd_ < 0)
+            return -1;
+        for (;;) {
+            ssize_t n = ::read(fd_, out, length);
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            if (!retryAfter(hook_, errno, false, device_))
+                return -1;
+        }
+    }
+
+    bool refill() {
+        buf_.resize(LineReadChunk);
+        pos_ = 0;
+        ssize_t n = rawRead(buf_.data(), buf_.size());
+        buf_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return n > 0;
+    }
+
+    // Moves the host position back over bytes read ahead but not handed
+    // out, so that a write lands where the caller thinks it is.
+    void dropReadAhead() {
+        if (pos_ < buf_.size())
+            ::lseek(fd_, -static_cast<off_t>(buf_.size() - pos_), SEEK_CUR);
+        buf_.clear();
+        pos_ = 0;
+    }
+
+    int fd_;
+    int device_;
+    CriticalErrorHook hook_;
+    std::string buf_;
+    std::size_t pos_ = 0;
+    bool writeFailed_ = false;
+};
+
+} // namespace
+
+bool isDosName(const std::string& name) {
+    static constexpr char kSpecials[] = "!#$%&'()-@^_`{}~";
+    std::size_t dot = name.find('.');
+    std::size_t base = dot == std::string::npos ? name.size() : dot;
+    if (base == 0 || base > 8)
+        return false;
+    if (dot != std::string::npos) {
+        std::size_t ext = name.size() - dot - 1;
+        if (ext == 0 || ext > 3 || name.find('.', dot + 1) != std::string::npos)
+            return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i == dot)
+            continue;
+        auto c = static_cast<unsigned char>(name[i]);
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  (c != 0 && std::strchr(kSpecials, c) != nullptr);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool matchesDosPattern(const std::string& pattern, const std::string& name) {
+    std::string p = fcbForm(pattern);
+    std::string n = fcbForm(name);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] != '?' && p[i] != n[i])
+            return false;
+    }
+    return true;
+}
+
+HostFiles::HostFiles() { drives_['C'] = "/"; }
+
+void HostFiles::mapDrive(char drive, const std::string& hostRoot) {
+    drive = upperAscii(drive);
+    if (drive < 'A' || drive > 'Z' || hostRoot.empty())
+        return;
+    std::string root = hostRoot;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    drives_[drive] = root;
+    currentDirs_.erase(drive);
+}
+
+void HostFiles::unmapDrive(char drive) {
+    drive = upperAscii(drive);
+    drives_.erase(drive);
+    currentDirs_.erase(drive);
+}
+
+void HostFiles::mapDrives(const std::string& table) {
+    std::size_t start = 0;
+    while (start <= table.size()) {
+        std::size_t end = table.find(';', start);
+        if (end == std::string::npos)
+            end = table.size();
+        std::string entry = table.substr(start, end - start);
+        if (entry.size() >= 3 && entry[1] == '=' && entry[2] == '/')
+            mapDrive(entry[0], entry.substr(2));
+        start = end + 1;
+    }
+}
+
+bool HostFiles::driveExists(char drive) const { return drives_.count(upperAscii(drive)) != 0; }
+
+std::string HostFiles::currentDirectory(char drive) const {
+    auto it = currentDirs_.find(upperAscii(drive));
+    return it == currentDirs_.end() ? std::string(1, DosSeparator) : it->second;
+}
+
+bool HostFiles::setCurrentDirectory(const std::string& dosPath) {
+    std::string abs = absolute(dosPath);
+    char drive = abs[0];
+    if (!driveExists(drive)) {
+        lastError_ = DosErrPathNotFound;
+        return false;
+    }
+    struct stat st {};
+    if (::stat(hostPath(abs).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        lastError_ = DosErrPathNotFound;
+        return false;
+    }
+    std::string dir = abs.substr(2);
+    currentDirs_[drive] = dir;
+    current_ = drive;
+    return true;
+}
+
+void HostFiles::adoptHostWorkingDirectory(const std::string& hostCwd) {
+    std::string dos = dosPath(hostCwd);
+    if (dos.empty())
+        return;
+    current_ = dos[0];
+    currentDirs_[dos[0]] = dos.substr(2);
+}
+
+std::string HostFiles::absolute(const std::string& dosPath) const {
+    char drive = current_;
+    std::string rest = dosPath;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        char letter = upperAscii(rest[0]);
+        if (letter >= 'A' && letter <= 'Z')
+            drive = letter;
+        rest = rest.substr(2);
+    }
+    std::vector<std::string> parts;
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
+        parts = splitDosPath(currentDirectory(drive));
+    for (const std::string& part : splitDosPath(rest)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(upperAscii(part));
+    }
+    std::string out{drive, ':'};
+    if (parts.empty())
+        return out + DosSeparator;
+    for (const std::string& part : parts)
+        out += DosSeparator + part;
+    return out;
+}
+
+std::string HostFiles::hostPath(const std::string& dosPath) const {
+    std::string abs = absolute(dosPath);
+    auto root = drives_.find(abs[0]);
+    if (root == drives_.end())
+        return {};
+    std::string host = root->second;
+    bool lookUp = true;
+    for (const std::string& part : splitDosPath(abs.substr(2))) {
+        std::string name = part;
+        if (lookUp) {
+            DIR* dir = ::opendir(host.c_str());
+            bool found = false;
+            if (dir != nullptr) {
+                while (const dirent* e = ::readdir(dir)) {
+                    if (sameNameCaseBlind(part, e->d_name)) {
+                        name = e->d_name;
+                        found = true;
+                        break;
+                    }
+                }
+                ::closedir(dir);
+            }
+            lookUp = found;
+        }
+        if (host.back() != '/')
+            host += '/';
+        host += name;
+    }
+    return host;
+}
+
+std::string HostFiles::dosPath(const std::string& hostPath) const {
+    if (hostPath.empty() || hostPath[0] != '/')
+        return {};
+    char best = 0;
+    std::size_t bestLength = 0;
+    for (const auto& [drive, root] : drives_) {
+        bool under = root == "/" ||
+                     (hostPath.compare(0, root.size(), root) == 0 &&
+                      (hostPath.size() == root.size() || hostPath[root.size()] == '/'));
+        std::size_t length = root == "/" ? 0 : root.size();
+        if (under && (best == 0 || length > bestLength)) {
+            best = drive;
+            bestLength = length;
+        }
+    }
+    if (best == 0)
+        return {};
+    std::string out{best, ':'};
+    std::vector<std::string> parts;
+    for (const std::string& part : splitDosPath(hostPath.substr(bestLength))) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(upperAscii(part));
+    }
+    if (parts.empty())
+        return out + DosSeparator;
+    for (const std::string& part : parts)
+        out += DosSeparator + part;
+    return out;
+}
+
+std::vector<DirEntry> HostFiles::find(const std::string& pattern, bool directories) const {
+    std::vector<DirEntry> found;
+    std::string abs = absolute(pattern);
+    if (!driveExists(abs[0])) {
+        lastError_ = DosErrPathNotFound;
+        return found;
+    }
+    std::size_t cut = abs.rfind(DosSeparator);
+    std::string dirPath = abs.substr(0, cut + 1);
+    std::string namePattern = abs.substr(cut + 1);
+    if (namePattern.empty()) {
+        lastError_ = DosErrFileNotFound;
+        return found;
+    }
+    bool atRoot = dirPath.size() == 3;
+    std::string host = hostPath(dirPath);
+    DIR* dir = ::opendir(host.c_str());
+    if (dir == nullptr) {
+        lastError_ = DosErrPathNotFound;
+        return found;
+    }
+    std::set<std::string> seen;
+    while (const dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        bool dotEntry = name == "." || name == "..";
+        if (dotEntry ? (!directories || atRoot) : !isDosName(name))
+            continue;
+        name = upperAscii(name);
+        if (!matchesDosPattern(namePattern, name) || !seen.insert(name).second)
+            continue;
+        struct stat st {};
+        std::string full = host + (host.back() == '/' ? "" : "/") + e->d_name;
+        if (::stat(full.c_str(), &st) != 0)
+            continue;
+        DirEntry entry;
+        entry.name = name;
+        if (S_ISDIR(st.st_mode)) {
+            if (!directories)
+                continue;
+            entry.attributes = AttrDirectory;
+        } else if (S_ISREG(st.st_mode)) {
+            entry.sizeBytes = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
+                                                      : static_cast<std::uint32_t>(st.st_size);
+            if (::access(full.c_str(), W_OK) != 0)
+                entry.attributes = AttrReadOnly;
+        } else {
+            continue;
+        }
+        found.push_back(entry);
+    }
+    ::closedir(dir);
+    lastError_ = found.empty() ? DosErrFileNotFound : 0;
+    return found;
+}
+
+bool HostFiles::exists(const std::string& dosPath) const {
+    std::string host = hostPath(dosPath);
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0) {
+        lastError_ = host.empty() ? DosErrPathNotFound : dosErrorFor(errno);
+        return false;
+    }
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
+
+long HostFiles::length(const std::string& dosPath) const {
+    std::string host = hostPath(dosPath);
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        lastError_ = DosErrFileNotFound;
+        return -1;
+    }
+    return static_cast<long>(st.st_size);
+}
+
+std::unique_ptr<DosFile> HostFiles::open(const std::string& dosPath, OpenMode mode) {
+    std::string abs = absolute(dosPath);
+    std::string host = hostPath(abs);
+    if (host.empty()) {
+        lastError_ = DosErrPathNotFound;
+        return nullptr;
+    }
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case OpenMode::Read:
+        flags |= O_RDONLY;
+        break;
+    case OpenMode::Write:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case OpenMode::Append:
+        flags |= O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    }
+    bool writing = mode != OpenMode::Read;
+    int device = driveIndex(abs[0]);
+    struct stat st {};
+    // A pipe or socket would block the open; DOS has nothing like them.
+    if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+        lastError_ = DosErrAccessDenied;
+        return nullptr;
+    }
+    for (;;) {
+        int fd = ::open(host.c_str(), flags, 0666);
+        if (fd >= 0) {
+            lastError_ = 0;
+            return std::make_unique<HostDosFile>(fd, device, hook_);
+        }
+        int err = errno;
+        if (err == EINTR)
+            continue;
+        if (retryAfter(hook_, err, writing, device))
+            continue;
+        lastError_ = dosErrorFor(err);
+        if (lastError_ == DosErrFileNotFound) {
+            std::string parent = host.substr(0, host.rfind('/') + 1);
+            struct stat pst {};
+            if (::stat(parent.c_str(), &pst) != 0 || !S_ISDIR(pst.st_mode))
+                lastError_ = DosErrPathNotFound;
+        }
+        return nullptr;
+    }
+}
+
+bool HostFiles::remove(const std::string& dosPath) {
+    std::string abs = absolute(dosPath);
+    std::string host = hostPath(abs);
+    struct stat st {};
+    if (host.empty() || ::lstat(host.c_str(), &st) != 0) {
+        lastError_ = host.empty() ? DosErrPathNotFound : dosErrorFor(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        lastError_ = DosErrAccessDenied;
+        return false;
+    }
+    for (;;) {
+        if (::unlink(host.c_str()) == 0) {
+            lastError_ = 0;
+            return true;
+        }
+        int err = errno;
+        if (!retryAfter(hook_, err, true, driveIndex(abs[0]))) {
+            lastError_ = dosErrorFor(err);
+            return false;
+        }
+    }
+}
+
+bool HostFiles::rename(const std::string& from, const std::string& to) {
+    std::string absFrom = absolute(from);
+    std::string absTo = absolute(to);
+    std::string hostFrom = hostPath(absFrom);
+    std::string hostTo = hostPath(absTo);
+    if (hostFrom.empty() || hostTo.empty() || absFrom[0] != absTo[0]) {
+        lastError_ = hostFrom.empty() ? DosErrPathNotFound : DosErrAccessDenied;
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(hostFrom.c_str(), &st) != 0) {
+        lastError_ = dosErrorFor(errno);
+        return false;
+    }
+    if (hostFrom == hostTo) {
+        lastError_ = 0;
+        return true;
+    }
+    // The host would replace an existing target; DOS refuses.
+    if (::lstat(hostTo.c_str(), &st) == 0) {
+        lastError_ = DosErrAccessDenied;
+        return false;
+    }
+    for (;;) {
+        if (::rename(hostFrom.c_str(), hostTo.c_str()) == 0) {
+            lastError_ = 0;
+            return true;
+        }
+        int err = errno;
+        if (!retryAfter(hook_, err, true, driveIndex(absFrom[0]))) {
+            lastError_ = err == ENOENT ? DosErrPathNotFound : dosErrorFor(err);
+            return false;
+        }
+    }
+}
+
+bool HostFiles::makeDirectory(const std::string& dosPath) {
+    std::string abs = absolute(dosPath);
+    std::string host = hostPath(abs);
+    if (host.empty()) {
+        lastError_ = DosErrPathNotFound;
+        return false;
+    }
+    for (;;) {
+        if (::mkdir(host.c_str(), 0777) == 0) {
+            lastError_ = 0;
+            return true;
+        }
+        int err = errno;
+        if (!retryAfter(hook_, err, true, driveIndex(abs[0]))) {
+            lastError_ = err == ENOENT ? DosErrPathNotFound : DosErrAccessDenied;
+            return false;
+        }
+    }
+}
+
+} // namespace vok

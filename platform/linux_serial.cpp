@@ -1,0 +1,248 @@
+// Serial ports through termios.
+#include "platform/linux_serial.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <set>
+
+namespace vok {
+
+namespace {
+
+constexpr std::size_t MaxReceivedBytes = 1 << 20;
+constexpr std::size_t MaxTransmitBytes = 1 << 16;
+constexpr std::size_t ReadChunk = 4096;
+
+// With PARMRK a byte that arrived with a parity or framing error comes as
+// FFh 00h byte, a break as FFh 00h 00h, and a real FFh doubled.
+constexpr unsigned char MarkByte = 0xFF;
+
+// clang-format off
+struct SpeedRow { int bitRate; speed_t speed; };
+constexpr SpeedRow kSpeeds[] = {
+    {110, B110},     {150, B150},     {300, B300},     {600, B600},
+    {1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+    {230400, B230400},
+};
+// clang-format on
+
+// The devices open now, so that a wait for input can include them.
+std::set<const LinuxSerialDevice*>& openDevices() {
+    static std::set<const LinuxSerialDevice*> devices;
+    return devices;
+}
+
+int openDevice(const std::string& path) {
+    return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Raw bytes, no flow control, errors marked; a read with nothing waiting
+// fails with EAGAIN and a read of 0 means the line has hung up.
+void makeRaw(termios& t) {
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | HUPCL);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNPAR | IXON | IXOFF | ISTRIP);
+    t.c_iflag |= INPCK | PARMRK;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+} // namespace
+
+std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::open(const std::string& devicePath) {
+    int fd = openDevice(devicePath);
+    if (fd < 0)
+        return nullptr;
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0) {
+        makeRaw(t);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    return std::unique_ptr<LinuxSerialDevice>(new LinuxSerialDevice(fd));
+}
+
+LinuxSerialDevice::LinuxSerialDevice(int fd) : fd_(fd) { openDevices().insert(this); }
+
+LinuxSerialDevice::~LinuxSerialDevice() {
+    openDevices().erase(this);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+SerialWaitSet LinuxSerialDevice::waitSet() const {
+    SerialWaitSet set;
+    if (!received_.empty())
+        set.dataBuffered = true;
+    if (gone_)
+        return set;
+    set.readFds.push_back(fd_);
+    if (!transmit_.empty())
+        set.writeFds.push_back(fd_);
+    return set;
+}
+
+SerialWaitSet serialWaitSet() {
+    SerialWaitSet all;
+    for (const LinuxSerialDevice* device : openDevices()) {
+        SerialWaitSet one = device->waitSet();
+        all.dataBuffered = all.dataBuffered || one.dataBuffered;
+        all.readFds.insert(all.readFds.end(), one.readFds.begin(), one.readFds.end());
+        all.writeFds.insert(all.writeFds.end(), one.writeFds.begin(), one.writeFds.end());
+    }
+    return all;
+}
+
+bool LinuxSerialDevice::configure(int bitRate, LineFormat format) {
+    if (gone_)
+        return false;
+    const SpeedRow* speed = nullptr;
+    for (const SpeedRow& row : kSpeeds) {
+        if (row.bitRate == bitRate)
+            speed = &row;
+    }
+    termios t{};
+    if (speed == nullptr || ::tcgetattr(fd_, &t) != 0)
+        return false;
+    makeRaw(t);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    t.c_cflag |= format == LineFormat::SevenEven ? (CS7 | PARENB) : CS8;
+    if (::cfsetispeed(&t, speed->speed) != 0 || ::cfsetospeed(&t, speed->speed) != 0)
+        return false;
+    return ::tcsetattr(fd_, TCSANOW, &t) == 0;
+}
+
+void LinuxSerialDevice::markGone() {
+    gone_ = true;
+    transmit_.clear();
+    raw_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void LinuxSerialDevice::readAhead() {
+    if (gone_)
+        return;
+    char chunk[ReadChunk];
+    bool hungUp = false;
+    while (raw_.size() < MaxReceivedBytes) {
+        ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+            raw_.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        hungUp = true;
+        break;
+    }
+    std::size_t i = 0;
+    while (i < raw_.size()) {
+        auto c = static_cast<unsigned char>(raw_[i]);
+        std::uint8_t byte = c;
+        std::uint8_t errors = 0;
+        if (c != MarkByte) {
+            ++i;
+        } else if (i + 1 >= raw_.size()) {
+            break;
+        } else if (static_cast<unsigned char>(raw_[i + 1]) == MarkByte) {
+            i += 2;
+        } else if (raw_[i + 1] == '\0') {
+            if (i + 2 >= raw_.size())
+                break;
+            byte = static_cast<std::uint8_t>(raw_[i + 2]);
+            errors = byte == 0 ? LsrFraming : LsrParity;
+            i += 3;
+        } else {
+            ++i;
+        }
+        if (received_.size() < MaxReceivedBytes)
+            received_.push_back({byte, errors});
+        else
+            overrun_ = true;
+    }
+    raw_.erase(0, i);
+    if (hungUp)
+        markGone();
+}
+
+void LinuxSerialDevice::flushTransmit() {
+    while (!gone_ && !transmit_.empty()) {
+        ssize_t n = ::write(fd_, transmit_.data(), transmit_.size());
+        if (n > 0) {
+            transmit_.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        markGone();
+    }
+}
+
+std::uint8_t LinuxSerialDevice::lineStatus() {
+    readAhead();
+    flushTransmit();
+    std::uint8_t status = 0;
+    if (!received_.empty())
+        status |= LsrDataReady | received_.front().errors;
+    if (overrun_) {
+        status |= LsrOverrun;
+        overrun_ = false;
+    }
+    if (transmit_.empty()) {
+        status |= LsrHoldingEmpty;
+        int queued = 0;
+        if (gone_ || ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)
+            status |= LsrTransmitterEmpty;
+    }
+    return status;
+}
+
+std::uint8_t LinuxSerialDevice::readByte() {
+    if (received_.empty())
+        readAhead();
+    if (received_.empty())
+        return 0;
+    std::uint8_t b = received_.front().byte;
+    received_.pop_front();
+    return b;
+}
+
+void LinuxSerialDevice::writeByte(std::uint8_t b) {
+    if (gone_)
+        return;
+    if (transmit_.size() < MaxTransmitBytes)
+        transmit_ += static_cast<char>(b);
+    flushTransmit();
+}
+
+void LinuxSerialDevice::setModemControl(std::uint8_t mcr) {
+    if (gone_)
+        return;
+    int bits = 0;
+    if (::ioctl(fd_, TIOCMGET, &bits) != 0)
+        return;
+    bits = (mcr & 1) ? (bits | TIOCM_DTR) : (bits & ~TIOCM_DTR);
+    bits = (mcr & 2) ? (bits | TIOCM_RTS) : (bits & ~TIOCM_RTS);
+    ::ioctl(fd_, TIOCMSET, &bits);
+}
+
+bool serialDeviceOpens(const std::string& devicePath) {
+    int fd = openDevice(devicePath);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace vok

@@ -1,0 +1,189 @@
+// Start-up, the main menu and the exit codes, end to end on the test
+// platform.
+#include "core/hot_keys.h"
+#include "core/message_catalog.h"
+#include "core/services.h"
+#include "support/program_fixture.h"
+#include "ui/keyboard.h"
+
+#include <gtest/gtest.h>
+
+namespace vok {
+namespace {
+
+class ProgramRunTest : public test::ProgramTest {
+  protected:
+    // Screen as it was when the program first waited with no key left.
+    std::string screenAtFirstWait() const { return waitScreens.empty() ? "" : waitScreens.front(); }
+    // At each wait with no key left the screen is kept and the next key
+    // of the list is typed.
+    void captureWaits(std::vector<std::uint16_t> keysAfter) {
+        pendingKeys = std::move(keysAfter);
+        tp.onKeysExhausted = [this](TestPlatform& p) {
+            waitScreens.push_back(p.screenText());
+            if (pendingKeys.empty()) {
+                p.onKeysExhausted = nullptr;
+                return;
+            }
+            p.pushKey(pendingKeys.front());
+            pendingKeys.erase(pendingKeys.begin());
+        };
+    }
+    std::vector<std::string> waitScreens;
+    std::vector<std::uint16_t> pendingKeys;
+};
+
+TEST_F(ProgramRunTest, MissingMessageFileEndsWithItsText) {
+    EXPECT_EQ(run({}), 1);
+    EXPECT_EQ(tp.console, "File C:\\PROG\\MSGS.UK not found\n");
+}
+
+TEST_F(ProgramRunTest, UnsupportedBitRateShowsMessageAndEnds) {
+    writeMessages(test::messageTexts(387, {{324, "Bit rate not supported"}}));
+    captureWaits({KeySpace});
+    EXPECT_EQ(run({"/b:2400"}), 1);
+    EXPECT_NE(screenAtFirstWait().find("Bit rate not supported"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, HelpOptionShowsTopicAndEnds) {
+    writeMessages(test::messageTexts(387));
+    static int shownTopic;
+    shownTopic = -1;
+    coreServices().showHelpTopic = [](int topic) { shownTopic = topic; };
+    static bool loaded;
+    loaded = false;
+    coreServices().loadCardFile = [](int, int) {
+        loaded = true;
+        return 0;
+    };
+    EXPECT_EQ(run({"/h:12"}), 1);
+    EXPECT_EQ(shownTopic, 12);
+    EXPECT_FALSE(loaded);
+}
+
+TEST_F(ProgramRunTest, QuitWithoutChangesEndsWithZero) {
+    writeMessages(test::messageTexts(387));
+    captureWaits({KeyF9});
+    EXPECT_EQ(run({}), 0);
+    std::string menu = screenAtFirstWait();
+    for (int n : {346, 347, 348, 349, 350, 351, 352, 382, 353})
+        EXPECT_NE(menu.find("M" + std::to_string(n)), std::string::npos) << n;
+}
+
+TEST_F(ProgramRunTest, WithoutHandOffMessageSevenItemsAndF9Beeps) {
+    writeMessages(test::messageTexts(381));
+    captureWaits({KeyF9, KeyF8});
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(screenAtFirstWait().find("M382"), std::string::npos);
+    EXPECT_EQ(tp.beeps, 1);
+}
+
+TEST_F(ProgramRunTest, MenuLettersSelectInDisplayOrder) {
+    // Without 382 the seventh letter quits.
+    writeMessages(test::messageTexts(381, {{354, "ABCDEFG"}}));
+    tp.pushText("g");
+    EXPECT_EQ(run({}), 0);
+}
+
+TEST_F(ProgramRunTest, HandOffItemParksCardsAndEnds) {
+    writeMessages(test::messageTexts(387, {{383, "Cards parked"}}));
+    static bool parked;
+    parked = false;
+    coreServices().writeParkedCards = [] { return parked = true; };
+    tp.pushKey(KeyF8);
+    EXPECT_EQ(run({}), 203);
+    EXPECT_TRUE(parked);
+    EXPECT_EQ(tp.console, "\nCards parked\n\n");
+}
+
+TEST_F(ProgramRunTest, RecordsMenuOpensAndEscReturns) {
+    writeMessages(test::messageTexts(387));
+    captureWaits({KeyF2, KeyEsc, KeyF9});
+    EXPECT_EQ(run({}), 0);
+    ASSERT_GE(waitScreens.size(), 2u);
+    const std::string& records = waitScreens[1];
+    for (int n : {332, 333, 334, 335, 336})
+        EXPECT_NE(records.find("M" + std::to_string(n)), std::string::npos) << n;
+}
+
+TEST_F(ProgramRunTest, InsertReachesTheCardEditorThroughItsHotKey) {
+    writeMessages(test::messageTexts(387));
+    static int editorMode;
+    editorMode = 99;
+    coreServices().cardEditor = [](int mode, int) {
+        editorMode = mode;
+        return 0;
+    };
+    tp.pushKey(KeyIns);
+    tp.pushKey(KeyF9);
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(editorMode, 0);
+}
+
+TEST_F(ProgramRunTest, CtrlBreakInMenuReturnsToTheMenu) {
+    writeMessages(test::messageTexts(387));
+    int waits = 0;
+    tp.onKeysExhausted = [&waits](TestPlatform& p) {
+        ++waits;
+        if (waits == 1)
+            p.breakNow(false);
+        else if (waits == 2)
+            p.breakNow(true);
+        else
+            p.pushKey(KeyF9);
+    };
+    EXPECT_EQ(run({}), 0);
+    EXPECT_GE(waits, 3);
+}
+
+TEST_F(ProgramRunTest, StoreSizeOptionBeyondMemoryFails) {
+    writeMessages(test::messageTexts(387, {{344, "Record store"}}));
+    EXPECT_EQ(run({"/buff:99999999"}), 1);
+    EXPECT_EQ(tp.console, "Not enough memory for Record store\n");
+}
+
+TEST(HotKeyDispatchTest, NoPendingKeyReturnsKey) {
+    test::resetProcessState();
+    TestPlatform tp;
+    setPlatform(&tp);
+    catalog().loadLines(test::messageTexts(387));
+    EXPECT_EQ(dispatchHotKey(0), 0);
+    EXPECT_EQ(dispatchHotKey(2), 2);
+    // Unknown letter: consumed, still -1.
+    keyboard().pendingHotKey = '#';
+    EXPECT_EQ(dispatchHotKey(2), -1);
+    EXPECT_EQ(keyboard().pendingHotKey, 0);
+    // Browser key mode: its own actions come back as keys.
+    keyboard().pendingHotKey = hotKeyLetter(HotKeyNewCard);
+    EXPECT_EQ(dispatchHotKey(KeyEnter), KeyIns);
+    keyboard().pendingHotKey = hotKeyLetter(HotKeyDeleteCard);
+    EXPECT_EQ(dispatchHotKey(KeyEnter), KeyDel);
+    keyboard().pendingHotKey = hotKeyLetter(HotKeyBrowser);
+    EXPECT_EQ(dispatchHotKey(KeyEnter), -1);
+    setPlatform(nullptr);
+}
+
+TEST(HotKeyDispatchTest, HotKeyPressedInsideAnActionRunsNext) {
+    test::resetProcessState();
+    TestPlatform tp;
+    setPlatform(&tp);
+    catalog().loadLines(test::messageTexts(387));
+    static std::vector<int> ran;
+    ran.clear();
+    coreServices().printDialog = [] {
+        ran.push_back(2);
+        keyboard().pendingHotKey = hotKeyLetter(6);
+        return 0;
+    };
+    coreServices().saveCardFile = [] {
+        ran.push_back(6);
+        return 0;
+    };
+    keyboard().pendingHotKey = hotKeyLetter(2);
+    EXPECT_EQ(dispatchHotKey(0), -1);
+    EXPECT_EQ(ran, (std::vector<int>{2, 6}));
+    setPlatform(nullptr);
+}
+
+} // namespace
+} // namespace vok

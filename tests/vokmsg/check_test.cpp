@@ -1,0 +1,213 @@
+// The checker against the shipped files, and against copies of the shipped
+// English file with one message spoiled in each of the ways the program
+// would trip over.
+#include "tools/vokmsg/checker.h"
+#include "tools/vokmsg/message_reader.h"
+#include "tools/vokmsg/scrambler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace vok::msgtool {
+namespace {
+
+std::string sourceDir() {
+    const char* env = std::getenv("VOKPC_SOURCE");
+    return env && *env ? env : VOKPC_SOURCE_DIR;
+}
+
+std::string shippedBytes(const std::string& name) {
+    std::string bytes;
+    EXPECT_TRUE(readFileBytes(sourceDir() + "/share/" + name, bytes)) << name;
+    return bytes;
+}
+
+std::string describe(const std::vector<Problem>& problems) {
+    std::string out;
+    for (const Problem& p : problems)
+        out += formatProblem("MSGS", p) + "\n";
+    return out;
+}
+
+// The shipped file with the line of message `number` replaced.
+std::string withMessageLine(const std::string& bytes, int number, const std::string& line) {
+    std::string out;
+    int seen = -1;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t nl = bytes.find('\n', pos);
+        std::size_t next = nl == std::string::npos ? bytes.size() : nl + 1;
+        std::string current = bytes.substr(pos, next - pos);
+        pos = next;
+        if (!current.empty() && current[0] == '"' && ++seen == number) {
+            out += line + "\r\n";
+            continue;
+        }
+        out += current;
+    }
+    return out;
+}
+
+TEST(ShippedMessages, EnglishFileChecksClean) {
+    MessageFile f = readMessageBytes(shippedBytes("MSGS.UK"), false);
+    std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
+    EXPECT_TRUE(problems.empty()) << describe(problems);
+    EXPECT_EQ(f.messages.size(), 388u);
+}
+
+TEST(ShippedMessages, ScrambledFileIsTheScrambledEnglishFile) {
+    std::string plain = shippedBytes("MSGS.UK");
+    std::string scrambled = shippedBytes("MSGS.UKS");
+    std::string expected;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(scrambleMessageBytes(plain, expected, errors));
+    EXPECT_EQ(scrambled, expected) << "MSGS.UKS is out of date: run vokmsg scramble";
+
+    MessageFile clear = readMessageBytes(plain, false);
+    MessageFile back = readMessageBytes(scrambled, true);
+    std::vector<Problem> problems = checkMessageFile(back, ExpectedMessageCount);
+    EXPECT_TRUE(problems.empty()) << describe(problems);
+    ASSERT_EQ(back.messages.size(), clear.messages.size());
+    for (std::size_t i = 0; i < clear.messages.size(); ++i)
+        EXPECT_EQ(back.messages[i].text, clear.messages[i].text) << "message " << i;
+}
+
+struct SpoiltCase {
+    int number;
+    const char* line;   // the new message line, quotes included
+    const char* expect; // part of the one problem reported
+};
+
+// clang-format off
+const SpoiltCase kSpoilt[] = {
+    { 81, "\"%d card read\"",                         "placeholders %d, expected %d %s"},
+    { 81, "\"%s card read from %d\"",                 "placeholders %s %d, expected %d %s"},
+    { 40, "\"Trying %d bit/s\"",                      "expected %ld"},
+    { 38, "\"Line error %f: %s\"",                    "not one the program passes"},
+    { 68, "\"No cards at 100%\"",                     "'%' at the end"},
+    { 71, "\"No card file (100% sure)\"",             "shown as it is"},
+    {  0, "\"ORPKFTSBNUWACXEMLIDHQ\"",                "letter list has 21 letters, needs 22"},
+    {  0, "\"ORPKFTSBNUWACXEMLIDHQO\"",               "letter 'O' occurs twice"},
+    {  0, "\"ORPKFTSBNUWACXEMGIDHQZ\"",               "letter 16 must be 'L'"},
+    {354, "\"RLPOFSDq\"",                             "only A to Z"},
+    {337, "\"NVD\"",                                  "needs 4"},
+    { 64, "\"!\\0315 [Up] [Down] [Enter] \\0315\"",   "3 bracketed items, needs 4"},
+    {129, "\" [Up] |x| [Down] [Ins] [Del] [A-Z] [Enter] \"", "undisplayed bytes"},
+    { 36, "\"Choose |x| [F2]  [Esc]\"",               "must start with a blank"},
+    { 64, "\"\\0315 [Up] [Down] [Enter] [Space]\"",   "must start with '!'"},
+    {356, "\"Speed = \\03769600\\0376 \\0376\\19200\\0376 \\0376\\38400\\0376 \\0376\\57600\\0376\"", "4 choices"},
+    {357, "\"Display = \\0376colour\\0376 \\0376MONO\\0376 \\0376LCD\\0376\"", "cannot be typed"},
+    {363, "\"Remote flag \\0376OFF\\0376 \\0376ON\\0376\"",  "'=' before the first choice"},
+    { 93, "\"Replace it? (J/N) \"",                   "answer hint \"(Y/N) \""},
+    { 85, "\"Only the marked cards? (Y/N) \"",        "answer hint \"(M/A) \""},
+    { 35, "\"\"",                                     "must not be empty"},
+    {173, "\".tab\"",                                 "must be upper case"},
+    {366, "\"VOKPC \\\"LINK\\\"\"",                   "only letters, digits"},
+    { 53, "\"[F1] Help\"",                            "undisplayed mark-up bytes"},
+    {365, "\"Outside set-up\"",                       "must contain \"{|\""},
+    {178, "\"Password\"",                             "must contain \"|\""},
+    { 72, "\"Merge another person's file\"",          "apostrophe"},
+    { 72, "\"Merge [a card file\"",                   "highlight is left open"},
+    { 72, "\"Merge a card file^\"",                   "ends with '^'"},
+    { 72, "\"Merge\\0 a card file\"",                 "cuts the text"},
+    { 72, "\"Merge \\0501 card\"",                    "above 377"},
+    { 72, "\"Merge a card file",                      "no closing double quote"},
+};
+// clang-format on
+
+TEST(CheckMessages, EachSpoiltMessageIsReported) {
+    std::string shipped = shippedBytes("MSGS.UK");
+    for (const SpoiltCase& c : kSpoilt) {
+        MessageFile f = readMessageBytes(withMessageLine(shipped, c.number, c.line), false);
+        std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
+        ASSERT_EQ(problems.size(), 1u) << c.line << "\n" << describe(problems);
+        EXPECT_EQ(problems[0].number, c.number) << c.line;
+        EXPECT_NE(problems[0].text.find(c.expect), std::string::npos) << c.line << "\n"
+                                                                      << describe(problems);
+    }
+}
+
+TEST(CheckMessages, WrongNumberOfMessages) {
+    std::string shipped = shippedBytes("MSGS.UK");
+    std::string shortFile = shipped.substr(0, shipped.rfind("\"files\""));
+    MessageFile f = readMessageBytes(shortFile, false);
+    std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
+    ASSERT_EQ(problems.size(), 1u) << describe(problems);
+    EXPECT_NE(problems[0].text.find("387 message lines, expected 388"), std::string::npos);
+    EXPECT_TRUE(checkMessageFile(f, 387).empty());
+
+    // A file that ends before numbers the program relies on names them.
+    std::string cut = shipped.substr(0, shipped.find("\"|D|one for now"));
+    problems = checkMessageFile(readMessageBytes(cut, false), ExpectedMessageCount);
+    std::string all = describe(problems);
+    EXPECT_NE(all.find("message 384: missing"), std::string::npos) << all;
+}
+
+TEST(CheckMessages, OverlongLineIsReported) {
+    std::string shipped = shippedBytes("MSGS.UK");
+    std::string line = "\"" + std::string(130, 'x') + "\"";
+    MessageFile f = readMessageBytes(withMessageLine(shipped, 72, line), false);
+    std::string all = describe(checkMessageFile(f, ExpectedMessageCount));
+    EXPECT_NE(all.find("line has 132 characters"), std::string::npos) << all;
+}
+
+// The command-line tool: exit status and the report lines.
+class VokmsgCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ =
+            std::filesystem::temp_directory_path() / ("vokmsg_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    int run(const std::string& args, std::string& output) {
+        std::string out = (dir_ / "out.txt").string();
+        std::string cmd = std::string(VOKMSG_BINARY) + " " + args + " >" + out + " 2>&1";
+        int status = std::system(cmd.c_str());
+        readFileBytes(out, output);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string write(const std::string& name, const std::string& bytes) {
+        std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(VokmsgCommand, ScrambleThenCheckTheScrambledFile) {
+    std::string shipped = shippedBytes("MSGS.UK");
+    std::string plain = write("MSGS.UK", shipped);
+    std::string scrambled = (dir_ / "MSGS.UKS").string();
+    std::string output;
+    EXPECT_EQ(run("scramble " + plain + " " + scrambled, output), 0) << output;
+    EXPECT_EQ(run("check " + scrambled, output), 0) << output;
+    EXPECT_TRUE(output.empty()) << output;
+}
+
+TEST_F(VokmsgCommand, CheckReportsOneLinePerProblem) {
+    std::string shipped = shippedBytes("MSGS.UK");
+    std::string bad = withMessageLine(withMessageLine(shipped, 81, "\"%d card read\""), 3, "\"Y\"");
+    std::string path = write("MSGS.XX", bad);
+    std::string output;
+    EXPECT_EQ(run("check " + path, output), 1);
+    EXPECT_NE(output.find(path + ":"), std::string::npos) << output;
+    EXPECT_NE(output.find("message 81: placeholders"), std::string::npos) << output;
+    EXPECT_NE(output.find("message 3: letter list has 1 letters"), std::string::npos) << output;
+
+    EXPECT_EQ(run("check " + path + " --count x", output), 2);
+    EXPECT_EQ(run("frobnicate", output), 2);
+}
+
+} // namespace
+} // namespace vok::msgtool

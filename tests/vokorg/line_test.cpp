@@ -1,0 +1,282 @@
+// The organiser emulator on a real pty: its I/O loop in a thread of the test,
+// and the vokorg binary itself, spoken to through the slave as the PC would.
+#include "tools/vokorg/line.h"
+#include "tools/vokorg/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vok::org;
+
+namespace {
+
+const std::string Ack(1, '\x06');
+const std::string Nak(1, '\x15');
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::filesystem::path makeTempDir() {
+    char pattern[] = "/tmp/vokorg-line-XXXXXX";
+    return ::mkdtemp(pattern) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
+// The PC's end of the line: the slave, raw, at a chosen bit rate.
+class SlaveEnd {
+  public:
+    bool open(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0)
+            return false;
+        termios settings{};
+        if (::tcgetattr(fd_, &settings) != 0)
+            return false;
+        ::cfmakeraw(&settings);
+        return ::tcsetattr(fd_, TCSANOW, &settings) == 0;
+    }
+    ~SlaveEnd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    void setBitRate(speed_t speed) {
+        termios settings{};
+        ASSERT_EQ(::tcgetattr(fd_, &settings), 0);
+        ::cfsetispeed(&settings, speed);
+        ::cfsetospeed(&settings, speed);
+        ASSERT_EQ(::tcsetattr(fd_, TCSANOW, &settings), 0);
+    }
+    // Sends bytes and collects the answer until `expected` bytes came or the
+    // wait ran out (the wait only bounds a missing answer).
+    std::string exchange(const std::string& bytes, std::size_t expected, int waitMs = 2000) {
+        EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        std::string answer;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (answer.size() < expected || expected == 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            end - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0)
+                break;
+            pollfd watch{fd_, POLLIN, 0};
+            if (::poll(&watch, 1, static_cast<int>(left)) <= 0)
+                continue;
+            char buffer[512];
+            ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got > 0)
+                answer.append(buffer, static_cast<std::size_t>(got));
+        }
+        return answer;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The I/O loop on a pty, run in a thread of the test.
+class VokorgPty : public ::testing::Test {
+  protected:
+    void start(bool throttle) {
+        dir = makeTempDir();
+        ASSERT_FALSE(dir.empty());
+        std::string error;
+        ASSERT_TRUE(openLine("", 115200, LineFormat::SevenEven, line, error)) << error;
+        organiser.switches.ownBitRate = 115200;
+        ServeOptions options;
+        options.stateDir = dir.string();
+        options.throttle = throttle;
+        server = std::thread([this, options] { result = serve(line, organiser, options, stop); });
+        ASSERT_TRUE(slave.open(line.path));
+    }
+    void finish() {
+        stop = true;
+        if (server.joinable())
+            server.join();
+    }
+    void TearDown() override {
+        finish();
+        closeLine(line);
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+
+    std::filesystem::path dir;
+    Line line;
+    Organiser organiser;
+    std::atomic<bool> stop{false};
+    std::thread server;
+    int result = -1;
+    SlaveEnd slave;
+};
+
+} // namespace
+
+TEST_F(VokorgPty, AnswersThroughTheSlave) {
+    start(false);
+    // At a foreign bit rate the probe is lost; at the organiser's own it is answered.
+    slave.setBitRate(B38400);
+    EXPECT_EQ(slave.exchange("\x05", 0, 300), "");
+    slave.setBitRate(B115200);
+    EXPECT_EQ(slave.exchange("\x05", 1), Ack);
+    EXPECT_EQ(slave.exchange("RUD\r", 1), Ack);
+    EXPECT_EQ(slave.exchange("V0000\r", 1), Ack);
+    EXPECT_EQ(slave.exchange("PMOSSTREE\r", 1), Ack);
+    EXPECT_EQ(slave.exchange(std::string("00012\nA\n016D\x17\r"), 1), Nak);
+    EXPECT_EQ(slave.exchange(buildFrame(12, "A", StatusLast), 1), Ack);
+    // The answer leaves only once the state is on disk.
+    EXPECT_NE(readAll(dir / "cards.txt").find("00012\tA\n"), std::string::npos);
+    finish();
+    EXPECT_EQ(result, 0);
+    std::string log = readAll(dir / "log.txt");
+    EXPECT_NE(log.find("DROP rate=38400 own=115200 \"\\x05\"\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("RX ENQ -> ACK\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("-> NAK (bad checksum (sent 016D, computed 016C))"), std::string::npos)
+        << log;
+}
+
+TEST_F(VokorgPty, ThrottledLineCarriesWholeAnswers) {
+    start(true);
+    slave.setBitRate(B115200);
+    EXPECT_EQ(slave.exchange("\x05", 1), Ack);
+    std::string reply = slave.exchange("DFV\r", 12);
+    EXPECT_EQ(reply, Ack + "FREE131072\r");
+}
+
+namespace {
+
+struct Spawned {
+    pid_t pid = -1;
+    int stdoutFd = -1;
+};
+
+Spawned spawnVokorg(const std::vector<std::string>& args) {
+    Spawned child;
+    const char* binary = std::getenv("VOKORG_BINARY");
+    int pipeFds[2];
+    if (!binary || ::pipe(pipeFds) != 0)
+        return child;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<std::string> all{binary};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&child.pid, binary, &actions, nullptr, argv.data(), environ) != 0)
+        child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    child.stdoutFd = pipeFds[0];
+    return child;
+}
+
+// Reads the child's stdout until a newline or the wait runs out.
+std::string firstLine(int fd, int waitMs) {
+    std::string text;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd watch{fd, POLLIN, 0};
+        if (::poll(&watch, 1, 100) <= 0)
+            continue;
+        char c;
+        if (::read(fd, &c, 1) != 1)
+            break;
+        text += c;
+    }
+    return text;
+}
+
+// The child's exit status, or -1 when it is still running after the wait.
+int exitStatus(pid_t pid, int waitMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+} // namespace
+
+TEST(VokorgBinary, PrintsThePtyAndEndsAfterEot) {
+    if (!std::getenv("VOKORG_BINARY"))
+        GTEST_SKIP() << "VOKORG_BINARY not set (run through ctest)";
+    std::filesystem::path dir = makeTempDir();
+    std::filesystem::path pathFile = dir / "pty.txt";
+    Spawned child = spawnVokorg({"--state", (dir / "state").string(), "--path-file",
+                                 pathFile.string(), "--baud", "9600", "--exit-after-eot"});
+    ASSERT_GT(child.pid, 0);
+    std::string line = firstLine(child.stdoutFd, 5000);
+    ASSERT_EQ(line.rfind("PTY /dev/pts/", 0), 0u) << line;
+    std::string path = line.substr(4, line.size() - 5);
+    EXPECT_EQ(readAll(pathFile), path + "\n");
+
+    {
+        SlaveEnd slave;
+        ASSERT_TRUE(slave.open(path));
+        slave.setBitRate(B9600);
+        EXPECT_EQ(slave.exchange("\x05", 1), Ack);
+        EXPECT_EQ(slave.exchange("\x04", 1), Ack);
+        EXPECT_EQ(exitStatus(child.pid, 5000), 0);
+    }
+    ::close(child.stdoutFd);
+    std::string log = readAll(dir / "state" / "log.txt");
+    EXPECT_EQ(log.rfind("START pty " + path + " own=9600 free=131072\n", 0), 0u) << log;
+    EXPECT_NE(log.find("RX EOT -> ACK\n"), std::string::npos) << log;
+    EXPECT_NE(readAll(dir / "state" / "organiser.txt").find("memory=131072"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(VokorgBinary, RefusesBadInput) {
+    if (!std::getenv("VOKORG_BINARY"))
+        GTEST_SKIP() << "VOKORG_BINARY not set (run through ctest)";
+    std::filesystem::path dir = makeTempDir();
+    std::ofstream(dir / "remotes.txt") << "name=../escape dial=1\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0},
+        {{"--bogus"}, 2},
+        {{"--baud", "12345"}, 2},
+        {{"--memory", "1000000"}, 2},
+        {{"--nak"}, 2},
+        {{"--silent=1"}, 2},
+        {{"--state", dir.string()}, 2}, // the malformed remotes.txt
+    };
+    for (const Case& c : cases) {
+        Spawned child = spawnVokorg(c.args);
+        ASSERT_GT(child.pid, 0);
+        std::string out = firstLine(child.stdoutFd, 2000);
+        EXPECT_EQ(exitStatus(child.pid, 5000), c.status) << c.args[0];
+        if (c.args[0] == "--help") {
+            EXPECT_EQ(out.rfind("Usage: vokorg", 0), 0u) << out;
+        }
+        ::close(child.stdoutFd);
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,542 @@
+// The organiser emulator's protocol engine, driven byte by byte as the PC
+// drives it: probes, openings, transfers, backup, restore, erase, dial-out and
+// the fault switches.
+#include "tools/vokorg/organiser.h"
+#include "tools/vokorg/protocol.h"
+
+#include <gtest/gtest.h>
+
+using namespace vok::org;
+
+namespace {
+
+const std::string Ack(1, '\x06');
+const std::string Nak(1, '\x15');
+const std::string Remark(1, '`');
+const std::string Enq(1, '\x05');
+const std::string Eot(1, '\x04');
+const std::string Esc(1, '\x1B');
+const std::string Etb(1, '\x17');
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size()), ' ');
+    return text;
+}
+
+std::string cardLogin(const std::string& password) {
+    return padded("P" + password, 9);
+}
+
+Remote makeRemote(const std::string& name, const std::string& dial) {
+    Remote remote;
+    remote.name = name;
+    remote.dial = dial;
+    return remote;
+}
+
+class VokorgOrganiser : public ::testing::Test {
+  protected:
+    std::string take() {
+        std::string out;
+        out.swap(org.output);
+        return out;
+    }
+    std::string send(std::string_view bytes, int bitRate = 115200) {
+        receiveBytes(org, bytes, bitRate, now);
+        runTimers(org, now);
+        return take();
+    }
+    std::string cmd(const std::string& text) { return send(text + "\r"); }
+    std::string frame(int number, const std::string& data, std::uint8_t status = StatusMore) {
+        return send(buildFrame(number, data, status));
+    }
+    std::string del(int number) { return cmd(buildCheckCommand('D', number)); }
+    std::string after(int ms) {
+        now += ms;
+        runTimers(org, now);
+        return take();
+    }
+    void open(const std::string& command, const std::string& password = PlaceholderPassword) {
+        ASSERT_EQ(cmd(command), Ack);
+        ASSERT_EQ(cmd("V0000"), Ack);
+        ASSERT_EQ(cmd(cardLogin(password)), Ack);
+    }
+    void dialAndConnect(const std::string& dial) {
+        ASSERT_EQ(cmd("DRI"), Ack);
+        std::string answer = cmd(dial);
+        answer += after(1000);
+        ASSERT_EQ(answer, Ack);
+        ASSERT_EQ(org.modem, Modem::Connected);
+    }
+    bool logHas(std::string_view text) const {
+        for (const std::string& line : org.log)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::string lastLog() const { return org.log.empty() ? "" : org.log.back(); }
+
+    Organiser org;
+    std::int64_t now = 0;
+};
+
+} // namespace
+
+TEST_F(VokorgOrganiser, ProbeIsAnsweredOnlyAtItsOwnBitRate) {
+    org.switches.ownBitRate = 19200;
+    EXPECT_EQ(send(Enq, 115200), "");
+    EXPECT_EQ(lastLog(), "DROP rate=115200 own=19200 \"\\x05\"");
+    EXPECT_EQ(send(Enq, 19200), Ack);
+    EXPECT_EQ(send(Enq, 0), Ack); // a device: the UART has judged the rate already
+    // A command arriving at a foreign rate is lost as a whole, partial line included.
+    EXPECT_EQ(send("RU", 19200), "");
+    EXPECT_EQ(send("D\r", 9600), "");
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(cmd("RUD").size(), 0u); // the cmd helper sends at 115200
+    EXPECT_EQ(send("RUD\r", 19200), Ack);
+}
+
+TEST_F(VokorgOrganiser, FullTransferReplacesTheCardIndex) {
+    org.state.cards = {{1, "OLD"}, {2, "OLDER"}};
+    open("RUD");
+    EXPECT_TRUE(org.state.cards.empty());
+    EXPECT_EQ(frame(30, "SMITH\nJOHN"), Ack);
+    EXPECT_EQ(frame(20, "JONES"), Ack);
+    EXPECT_EQ(frame(10, "ADAMS", StatusLast), Ack);
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(org.state.cards, (CardMap{{10, "ADAMS"}, {20, "JONES"}, {30, "SMITH\nJOHN"}}));
+    EXPECT_TRUE(org.dirty);
+    // After the batch a frame has nowhere to go.
+    EXPECT_EQ(frame(40, "LATE"), Nak);
+    EXPECT_EQ(lastLog(), "RX FRAME 40 status=00 len=4 -> NAK (no batch open)");
+}
+
+TEST_F(VokorgOrganiser, CardLoginRules) {
+    org.state.cardPassword = "ABCDE";
+    ASSERT_EQ(cmd("RIR"), Ack);
+    EXPECT_EQ(cmd("PMOSSTREE"), Nak); // the version text comes first: not a version, so a command
+    ASSERT_EQ(cmd("RIR"), Ack);
+    EXPECT_EQ(cmd("V000"), Nak);
+    EXPECT_EQ(cmd("V0000"), Ack);
+    EXPECT_EQ(cmd("PABCDE"), Nak); // not padded to 9
+    EXPECT_EQ(lastLog(), "RX LOGIN card len=6 -> NAK (not padded to 9)");
+    EXPECT_EQ(cmd(cardLogin("MOSSTREE")), Nak);
+    EXPECT_EQ(cmd(cardLogin("abcde")), Nak);
+    // A refused password may be offered again, as the PC's retries do.
+    EXPECT_EQ(cmd("PABCDE   "), Ack);
+    EXPECT_TRUE(org.cardLoggedIn);
+    EXPECT_EQ(org.phase, Phase::ReceiveCards);
+}
+
+TEST_F(VokorgOrganiser, IncrementalTransferKeepsOtherCards) {
+    org.state.cards = {{1, "ONE"}, {2, "TWO"}};
+    open("RIR");
+    EXPECT_EQ(frame(2, "TWO NEW", StatusLast), Ack);
+    EXPECT_EQ(org.state.cards, (CardMap{{1, "ONE"}, {2, "TWO NEW"}}));
+}
+
+TEST_F(VokorgOrganiser, OpenBatchRefusesOpeningsUntilTheRecoveryFrame) {
+    open("RUD");
+    EXPECT_EQ(frame(1, "A"), Ack); // the PC stopped here without a last frame
+    for (const char* opening : {"RUD", "RIR", "DIR", "RED", "DRI", "DRR", "SRR"}) {
+        EXPECT_EQ(cmd(opening), Nak) << opening;
+        EXPECT_EQ(lastLog(), "RX CMD \"" + std::string(opening) + "\" -> NAK (batch still open)");
+    }
+    EXPECT_EQ(send(Enq), Ack); // probes do not touch the batch
+    EXPECT_EQ(frame(0, "99999" + std::string(12, '\n'), StatusLast), Ack);
+    EXPECT_EQ(lastLog(), "RX FRAME 0 status=17 len=17 -> ACK (recovery frame, batch closed)");
+    EXPECT_EQ(org.state.cards, (CardMap{{1, "A"}}));
+    EXPECT_EQ(cmd("RUD"), Ack);
+}
+
+TEST_F(VokorgOrganiser, FreeMemoryQueryAnswersInAnyPhase) {
+    org.state.memoryBytes = 1234;
+    EXPECT_EQ(cmd("DFV"), Ack + "FREE001234\r");
+    open("RIR");
+    EXPECT_EQ(frame(5, "ABCD"), Ack);
+    EXPECT_EQ(cmd("DFV"), Ack + "FREE00" + std::to_string(1234 - 4 - CardOverheadBytes) + "\r");
+    // The batch goes on after the query.
+    EXPECT_EQ(org.phase, Phase::ReceiveCards);
+    EXPECT_EQ(frame(6, "E", StatusLast), Ack);
+    EXPECT_EQ(freeMemoryReply(org.state).size(), 11u);
+}
+
+TEST_F(VokorgOrganiser, DeletionsByNumber) {
+    org.state.cards = {{7, "SEVEN"}, {12, "TWELVE"}};
+    EXPECT_EQ(del(7), Nak); // not logged in
+    EXPECT_EQ(lastLog(), "RX DEL 7 \"D00007\\n52\" -> NAK (not logged in)");
+    open("DIR");
+    EXPECT_EQ(org.phase, Phase::DeleteBatch);
+    EXPECT_EQ(del(7), Ack);
+    EXPECT_EQ(del(7), Nak); // gone now
+    EXPECT_EQ(lastLog(), "RX DEL 7 \"D00007\\n52\" -> NAK (no such card)");
+    EXPECT_EQ(cmd("D00012\n4F"), Nak); // bad check digits
+    EXPECT_EQ(org.state.cards.count(12), 1u);
+    EXPECT_EQ(send(Etb), Ack);
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(org.state.cards, (CardMap{{12, "TWELVE"}}));
+}
+
+TEST_F(VokorgOrganiser, DeletionAfterACardBatchNeedsNoNewOpening) {
+    org.state.cards = {{3, "DELETE ME"}};
+    open("RIR");
+    EXPECT_EQ(frame(4, "NEW", StatusLast), Ack);
+    EXPECT_EQ(del(3), Ack);
+    EXPECT_EQ(send(Etb), Ack);
+    EXPECT_EQ(org.state.cards, (CardMap{{4, "NEW"}}));
+    // Also when the card batch was never closed by a last frame.
+    open("RIR");
+    EXPECT_EQ(frame(5, "FIVE"), Ack);
+    EXPECT_EQ(del(4), Ack);
+    EXPECT_TRUE(logHas("INFO batch closed by a deletion"));
+}
+
+TEST_F(VokorgOrganiser, NoIncrementalCardSendsTheIdentificationRecordAndDeletesIt) {
+    org.state.cards = {{1, "KEEP"}};
+    open("RIR");
+    EXPECT_EQ(frame(IdentificationNumber, "ID", StatusLast), Ack);
+    EXPECT_EQ(org.state.cards.count(IdentificationNumber), 1u);
+    open("DIR");
+    EXPECT_EQ(del(IdentificationNumber), Ack);
+    EXPECT_EQ(send(Etb), Ack);
+    EXPECT_EQ(org.state.cards, (CardMap{{1, "KEEP"}}));
+    // Outside a batch the identification record is acknowledged and not stored.
+    EXPECT_EQ(frame(IdentificationNumber, "ID", StatusLast), Ack);
+    EXPECT_EQ(org.state.cards.count(IdentificationNumber), 0u);
+}
+
+TEST_F(VokorgOrganiser, SmallMemoryRefusesFramesAndShowsInTheFreeCount) {
+    org.state.memoryBytes = 300;
+    open("RUD");
+    std::string card(200, 'X');
+    EXPECT_EQ(frame(1, card), Ack);
+    EXPECT_EQ(frame(2, card), Nak);
+    EXPECT_EQ(lastLog(), "RX FRAME 2 status=00 len=200 -> NAK (memory full)");
+    EXPECT_EQ(org.state.cards.count(2), 0u);
+    long free = freeMemoryBytes(org.state);
+    EXPECT_EQ(free, 300 - 208);
+    EXPECT_LT(free, 308); // what the PC takes for "memory full"
+    // Replacing a card costs only the difference.
+    EXPECT_EQ(frame(1, std::string(250, 'Y'), StatusLast), Ack);
+}
+
+TEST_F(VokorgOrganiser, BackupSendsTheBackupAreaAsFrames) {
+    org.state.backup = {{5, "FIVE"}, {2, "TWO\nLINES"}, {9, "NINE"}};
+    org.state.backupPassword = "GATE";
+    EXPECT_EQ(cmd("SED"), Ack);
+    EXPECT_EQ(cmd("PGATEX"), Nak);
+    EXPECT_EQ(cmd("PGATE   "), Nak); // the backup password is not padded
+    std::string out = cmd("Pgate");  // any case
+    ASSERT_EQ(out, Ack + buildFrame(2, "TWO\nLINES", StatusMore));
+    EXPECT_EQ(send(Ack), buildFrame(5, "FIVE", StatusMore));
+    EXPECT_EQ(send(Ack), buildFrame(9, "NINE", StatusLast));
+    EXPECT_EQ(org.phase, Phase::SendBackup);
+    EXPECT_EQ(send(Ack), "");
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(lastLog(), "INFO backup sent (3 frames)");
+    EXPECT_EQ(nextTimerMs(org), -1);
+}
+
+TEST_F(VokorgOrganiser, BackupFrameIsResentAfterNakOrSilence) {
+    org.state.backup = {{1, "ONE"}, {2, "TWO"}};
+    ASSERT_EQ(cmd("SED"), Ack);
+    ASSERT_EQ(cmd("PKNOT"), Ack + buildFrame(1, "ONE", StatusMore));
+    EXPECT_EQ(send(Nak), buildFrame(1, "ONE", StatusMore));
+    EXPECT_EQ(after(BackupAnswerTimeoutMs - 1), "");
+    EXPECT_EQ(after(1), buildFrame(1, "ONE", StatusMore)); // as if the ACK was lost
+    EXPECT_EQ(lastLog(), "TX FRAME 1 status=00 attempt=3");
+    EXPECT_EQ(send(Ack), buildFrame(2, "TWO", StatusLast));
+}
+
+TEST_F(VokorgOrganiser, BackupStopsAfterEightAttemptsOrWhenThePcMovesOn) {
+    org.state.backup = {{1, "ONE"}};
+    ASSERT_EQ(cmd("SED"), Ack);
+    ASSERT_NE(cmd("PKNOT"), Ack);
+    for (int attempt = 2; attempt <= BackupFrameAttempts; ++attempt)
+        EXPECT_EQ(send(Nak), buildFrame(1, "ONE", StatusLast));
+    EXPECT_EQ(send(Nak), "");
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(lastLog(), "INFO backup abandoned (NAK after 8 attempts)");
+
+    ASSERT_EQ(cmd("SED"), Ack);
+    ASSERT_NE(cmd("PKNOT"), Ack);
+    EXPECT_EQ(send(Enq), Ack); // the PC left the reception and probes again
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(after(BackupAnswerTimeoutMs * 2), "");
+}
+
+TEST_F(VokorgOrganiser, EmptyBackupAreaSendsNothing) {
+    ASSERT_EQ(cmd("SED"), Ack);
+    EXPECT_EQ(cmd("PKNOT"), Ack);
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(lastLog(), "INFO backup area empty, nothing sent");
+}
+
+TEST_F(VokorgOrganiser, CorruptSwitchSpoilsOneFrameOnly) {
+    org.switches.corruptFrame = 2;
+    org.state.backup = {{1, "ONE"}, {2, "TWO"}};
+    ASSERT_EQ(cmd("SED"), Ack);
+    ASSERT_EQ(cmd("PKNOT"), Ack + buildFrame(1, "ONE", StatusMore));
+    std::string spoilt = send(Ack);
+    ASSERT_EQ(spoilt.size(), buildFrame(2, "TWO", StatusLast).size());
+    EXPECT_FALSE(parseFrame(spoilt.substr(0, spoilt.size() - 1)).ok);
+    EXPECT_EQ(lastLog(), "TX FRAME 2 status=17 attempt=1 corrupted");
+    EXPECT_EQ(send(Nak), buildFrame(2, "TWO", StatusLast));
+}
+
+TEST_F(VokorgOrganiser, RestoreReplacesTheBackupArea) {
+    org.state.backup = {{1, "OLD"}};
+    EXPECT_EQ(cmd("RED"), Ack);
+    EXPECT_EQ(cmd("PSECRET"), Nak);
+    EXPECT_EQ(org.state.backup.size(), 1u); // nothing changes before the log-in
+    EXPECT_EQ(cmd("RED"), Ack);
+    EXPECT_EQ(cmd("PKNOT"), Ack);
+    EXPECT_TRUE(org.state.backup.empty());
+    EXPECT_EQ(frame(3, "THREE"), Ack);
+    EXPECT_EQ(frame(4, "FOUR", StatusLast), Ack);
+    EXPECT_EQ(org.state.backup, (CardMap{{3, "THREE"}, {4, "FOUR"}}));
+    EXPECT_TRUE(org.state.cards.empty());
+}
+
+TEST_F(VokorgOrganiser, PasswordChange) {
+    EXPECT_EQ(cmd("CAC"), Nak); // only after a card log-in
+    EXPECT_EQ(lastLog(), "RX CMD \"CAC\" -> NAK (not logged in)");
+    EXPECT_EQ(cmd("NEWPASS "), Nak); // then the password is just an unknown command
+    open("RIR");
+    EXPECT_EQ(frame(1, "A", StatusLast), Ack);
+    EXPECT_EQ(cmd("CAC"), Ack);
+    EXPECT_EQ(cmd("NEW"), Nak); // not padded to 8
+    EXPECT_EQ(org.state.cardPassword, PlaceholderPassword);
+    EXPECT_EQ(cmd("CAC"), Ack);
+    EXPECT_EQ(cmd("NEW     "), Ack);
+    EXPECT_EQ(org.state.cardPassword, "NEW");
+    EXPECT_EQ(send(Eot), Ack);
+    EXPECT_EQ(cmd("CAC"), Nak); // the log-in ended with the operation
+    open("RIR", "NEW");
+}
+
+TEST_F(VokorgOrganiser, VersionAndEndOfOperation) {
+    open("RIR");
+    EXPECT_EQ(cmd("SVN"), Ack); // closes the batch
+    EXPECT_EQ(cmd("0000"), Ack);
+    EXPECT_EQ(org.state.version, "0000");
+    EXPECT_FALSE(org.endOfTransmission);
+    EXPECT_EQ(send(Eot), Ack);
+    EXPECT_TRUE(org.endOfTransmission);
+    EXPECT_FALSE(org.cardLoggedIn);
+    EXPECT_EQ(cmd("0000"), Nak); // no "SVN" before it
+}
+
+TEST_F(VokorgOrganiser, EraseSequence) {
+    org.state.cards = {{1, "A"}, {2, "B"}};
+    org.state.cardPassword = "OLD";
+    org.state.backup = {{8, "BACKED UP"}};
+    open("RUD", "OLD");
+    EXPECT_EQ(frame(IdentificationNumber, "IDENTIFICATION", StatusLast), Ack);
+    open("DIR", "OLD");
+    EXPECT_EQ(del(IdentificationNumber), Ack);
+    EXPECT_EQ(send(Etb), Ack);
+    EXPECT_EQ(cmd("CAC"), Ack);
+    EXPECT_EQ(cmd("MOSSTREE"), Ack);
+    EXPECT_EQ(send(Enq), Ack);
+    EXPECT_EQ(cmd("RED"), Ack);
+    EXPECT_EQ(cmd("PKNOT"), Ack);
+    EXPECT_EQ(frame(1, "STARTER", StatusLast), Ack);
+    EXPECT_EQ(cmd("DFV"), Ack + freeMemoryReply(org.state));
+    EXPECT_TRUE(org.state.cards.empty());
+    EXPECT_EQ(org.state.backup, (CardMap{{1, "STARTER"}}));
+    EXPECT_EQ(org.state.cardPassword, PlaceholderPassword);
+}
+
+TEST_F(VokorgOrganiser, LogNeverHoldsPasswords) {
+    org.state.cardPassword = "SECRET1";
+    org.state.backupPassword = "SECRET2";
+    open("RIR", "SECRET1");
+    EXPECT_EQ(cmd("CAC"), Ack);
+    EXPECT_EQ(cmd("SECRET3 "), Ack);
+    EXPECT_EQ(cmd("SED"), Ack);
+    EXPECT_EQ(cmd("PSECRET2"), Ack);
+    EXPECT_TRUE(logHas("RX LOGIN card len=9 -> ACK"));
+    EXPECT_TRUE(logHas("RX NEWPASSWORD len=8 -> ACK"));
+    EXPECT_TRUE(logHas("RX LOGIN backup len=8 -> ACK"));
+    EXPECT_FALSE(logHas("SECRET"));
+}
+
+TEST_F(VokorgOrganiser, DialStringsThatAnswerRefuseOrStaySilent) {
+    Remote answering = makeRemote("BERLIN", "030 1234");
+    answering.answerMs = 500;
+    Remote refusing = makeRemote("PARIS", "0033");
+    refusing.answer = DialAnswer::Refuse;
+    Remote silent = makeRemote("ROME", "0039");
+    silent.answer = DialAnswer::Silent;
+    org.state.remotes = {answering, refusing, silent};
+
+    EXPECT_EQ(cmd("DRI"), Ack);
+    EXPECT_EQ(cmd("999"), Nak); // no such number: refused at once
+    EXPECT_EQ(cmd("DRI"), Ack);
+    EXPECT_EQ(cmd("t0301234"), Nak); // not a dial string
+
+    EXPECT_EQ(cmd("DRI"), Ack);
+    EXPECT_EQ(cmd("T0301234"), ""); // tone prefix and blanks do not matter
+    EXPECT_EQ(org.modem, Modem::Dialling);
+    EXPECT_EQ(after(499), "");
+    EXPECT_EQ(after(1), Ack);
+    EXPECT_EQ(org.modem, Modem::Connected);
+    EXPECT_EQ(lastLog(), "TX ACK (connected to BERLIN)");
+
+    EXPECT_EQ(cmd("DRI"), Ack);  // a new dial hangs up the old connection
+    EXPECT_EQ(cmd("0033"), Nak); // refusal after answer_ms 0: within the first tick
+    EXPECT_EQ(org.modem, Modem::OnHook);
+
+    EXPECT_EQ(cmd("DRI"), Ack);
+    EXPECT_EQ(cmd("0039"), "");
+    EXPECT_EQ(after(600000), "");
+    EXPECT_EQ(nextTimerMs(org), -1);
+    EXPECT_EQ(send(Esc), "");
+    EXPECT_EQ(org.modem, Modem::OnHook);
+}
+
+TEST_F(VokorgOrganiser, RemoteCommandsNeedAConnection) {
+    for (const char* command : {"SRM", "SUD", "DRR", "SRR", "SVR", "CAR"})
+        EXPECT_EQ(cmd(command), Nak) << command;
+}
+
+TEST_F(VokorgOrganiser, PassOnReportsItsVerdictLater) {
+    Remote remote = makeRemote("BERLIN", "0301234");
+    remote.verdictMs = 2000;
+    remote.cards = {{99, "REMOTE ONLY"}};
+    org.state.remotes = {remote};
+    org.state.cards = {{1, "ONE"}, {2, "TWO"}};
+    dialAndConnect("0301234");
+    EXPECT_EQ(cmd("SUD"), Ack);
+    EXPECT_EQ(cmd("SUD"), Nak); // one pass-on at a time
+    EXPECT_EQ(after(1999), "");
+    EXPECT_EQ(org.state.remotes[0].cards.count(99), 1u);
+    EXPECT_EQ(after(1), Ack); // unsolicited
+    EXPECT_EQ(org.state.remotes[0].cards, org.state.cards);
+    EXPECT_EQ(lastLog(), "TX VERDICT ACK (BERLIN holds 2 cards)");
+
+    // The remote log-in that follows a good verdict.
+    EXPECT_EQ(cmd("SVR"), Ack);
+    EXPECT_EQ(cmd("0000"), Ack);
+    EXPECT_EQ(cmd("CAR"), Ack);
+    EXPECT_EQ(cmd("MOSSTREE"), Ack);
+    EXPECT_EQ(lastLog(), "RX REMOTEPASSWORD len=8 -> ACK (BERLIN logged in)");
+    EXPECT_EQ(cmd("CAR"), Ack);
+    EXPECT_EQ(cmd("OTHER   "), Nak);
+    EXPECT_EQ(send(Esc), "");
+    EXPECT_EQ(org.modem, Modem::OnHook);
+}
+
+TEST_F(VokorgOrganiser, PassOnRefusedOrAbandoned) {
+    Remote refusing = makeRemote("PARIS", "0033");
+    refusing.verdict = Verdict::Nak;
+    refusing.verdictMs = 10;
+    Remote lost = makeRemote("ROME", "0039");
+    lost.verdict = Verdict::None;
+    org.state.remotes = {refusing, lost, makeRemote("BERLIN", "030")};
+    org.state.cards = {{1, "ONE"}};
+
+    dialAndConnect("0033");
+    EXPECT_EQ(cmd("SUD"), Ack);
+    EXPECT_EQ(after(10), Nak);
+    EXPECT_TRUE(org.state.remotes[0].cards.empty());
+
+    dialAndConnect("0039");
+    EXPECT_EQ(cmd("SUD"), Ack);
+    EXPECT_EQ(nextTimerMs(org), -1);
+
+    dialAndConnect("030");
+    EXPECT_EQ(cmd("SUD"), Ack);
+    EXPECT_EQ(send(Esc), ""); // the PC gave up waiting
+    EXPECT_EQ(after(5000), "");
+    EXPECT_TRUE(org.state.remotes[2].cards.empty());
+}
+
+TEST_F(VokorgOrganiser, RemoteMessage) {
+    org.state.remotes = {makeRemote("BERLIN", "030")};
+    dialAndConnect("030");
+    EXPECT_EQ(cmd("SRM"), Ack);
+    EXPECT_EQ(cmd("RUD"), Ack); // a message text, whatever it says
+    EXPECT_EQ(org.state.remotes[0].messages, std::vector<std::string>{"RUD"});
+    EXPECT_EQ(lastLog(), "RX MESSAGE \"RUD\" -> ACK (delivered to BERLIN)");
+    EXPECT_EQ(org.phase, Phase::Idle);
+}
+
+TEST_F(VokorgOrganiser, RemoteUpdateCardByCard) {
+    Remote remote = makeRemote("BERLIN", "030");
+    remote.cards = {{1, "OLD ONE"}, {2, "TWO"}};
+    org.state.remotes = {remote};
+    org.state.cards = {{1, "NEW ONE"}, {3, "THREE"}};
+    dialAndConnect("030");
+    EXPECT_EQ(cmd("DRR"), Ack); // no handshake
+    EXPECT_EQ(del(1), Ack);
+    EXPECT_EQ(del(5), Nak);
+    EXPECT_EQ(send(Etb), Ack);
+    EXPECT_EQ(cmd("SRR"), Ack);
+    EXPECT_EQ(cmd(buildCheckCommand('S', 1)), Ack);
+    EXPECT_EQ(cmd(buildCheckCommand('S', 3)), Ack);
+    EXPECT_EQ(cmd(buildCheckCommand('S', 4)), Nak);
+    EXPECT_EQ(send(Etb), Ack);
+    EXPECT_EQ(org.state.remotes[0].cards, (CardMap{{1, "NEW ONE"}, {2, "TWO"}, {3, "THREE"}}));
+    EXPECT_EQ(org.state.cards.size(), 2u); // the local index is untouched
+}
+
+TEST_F(VokorgOrganiser, NakSwitchRefusesLinesWithoutEffect) {
+    org.switches.nakCount = 2;
+    EXPECT_EQ(send(Enq), Ack); // probes are not counted
+    EXPECT_EQ(cmd("RUD"), Nak);
+    EXPECT_EQ(lastLog(), "RX CMD \"RUD\" -> NAK (injected)");
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(frame(0, "99999" + std::string(12, '\n'), StatusLast), Nak);
+    EXPECT_EQ(cmd("RUD"), Ack);
+}
+
+TEST_F(VokorgOrganiser, SilentSwitchAnswersNothingAndDoesNothing) {
+    org.switches.silent = true;
+    org.state.cards = {{1, "KEEP"}};
+    EXPECT_EQ(send(Enq), "");
+    EXPECT_EQ(lastLog(), "RX ENQ -> none (silent)");
+    EXPECT_EQ(cmd("RUD"), "");
+    EXPECT_EQ(cmd("V0000"), "");
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(org.state.cards.size(), 1u);
+    EXPECT_EQ(send(Eot), "");
+    EXPECT_TRUE(org.endOfTransmission);
+}
+
+TEST_F(VokorgOrganiser, RemarkSwitchAcceptsWithARemark) {
+    org.switches.remarkCount = 1;
+    EXPECT_EQ(cmd("XYZ"), Nak); // refusals stay refusals
+    EXPECT_EQ(cmd("RUD"), Remark);
+    EXPECT_EQ(org.phase, Phase::AwaitVersion);
+    EXPECT_EQ(cmd("V0000"), Ack);
+}
+
+TEST_F(VokorgOrganiser, ControlBytesAndBrokenLines) {
+    // ENQ inside a line: the partial line is thrown away.
+    EXPECT_EQ(send("RU" + Enq), Ack);
+    EXPECT_EQ(org.log[0], "RX PARTIAL \"RU\" discarded");
+    EXPECT_EQ(cmd("D"), Nak);
+    // An over-long line is refused at its CR.
+    EXPECT_EQ(cmd(std::string(MaxLineBytes + 10, 'A')), Nak);
+    EXPECT_EQ(lastLog(), "RX LINE too long -> NAK (longer than 600 bytes)");
+    EXPECT_EQ(cmd("RUD"), Ack);
+    // A lone ACK the organiser did not ask for is logged and ignored.
+    EXPECT_EQ(send(Ack), "");
+    EXPECT_EQ(lastLog(), "RX ACK (not awaited)");
+    EXPECT_EQ(org.phase, Phase::AwaitVersion);
+    // ESC abandons the handshake.
+    EXPECT_EQ(send(Esc), "");
+    EXPECT_EQ(cmd("V0000"), Nak);
+}
+
+TEST_F(VokorgOrganiser, FramesArriveInPiecesAndStatusByteIsNotAControlByte) {
+    open("RUD");
+    std::string wire = buildFrame(12, "A", StatusLast);
+    for (char c : wire.substr(0, wire.size() - 1))
+        EXPECT_EQ(send(std::string(1, c)), "");
+    EXPECT_EQ(send("\r"), Ack);
+    EXPECT_EQ(org.state.cards, (CardMap{{12, "A"}}));
+    EXPECT_EQ(org.phase, Phase::Idle);
+}

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The whole test run: a warnings-as-errors build with every test, then the
+# same tests under the address and undefined-behaviour sanitizers.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$src/tools/build.sh" "$src/build" -DVOKPC_WERROR=ON
+(cd "$src/build" && ctest --output-on-failure -j"$jobs")
+"$src/tools/build.sh" "$src/build-sanitize" -DVOKPC_WERROR=ON -DVOKPC_SANITIZE=ON -DVOKPC_BENCH=OFF
+(cd "$src/build-sanitize" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j"$jobs")

@@ -1,0 +1,408 @@
+#include "tools/vokmsg/checker.h"
+
+#include "tools/vokmsg/requirements.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+namespace vok::msgtool {
+
+namespace {
+
+constexpr unsigned char ChoiceMark = 0xFE; // skipped by the writer, brackets a choice
+constexpr unsigned char DoubleLine = 0xCD; // a text starting with it is not decorated
+constexpr std::size_t MaxChoiceChars = 8;  // the chooser's edit field
+
+std::string typeName(char t) {
+    switch (t) {
+    case 'i':
+        return "%d";
+    case 'l':
+        return "%ld";
+    case 's':
+        return "%s";
+    case 'c':
+        return "%c";
+    default:
+        return "?";
+    }
+}
+
+std::string typeList(const std::string& types) {
+    if (types.empty())
+        return "none";
+    std::string out;
+    for (char t : types) {
+        if (!out.empty())
+            out += ' ';
+        out += typeName(t);
+    }
+    return out;
+}
+
+bool isUpperLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// A byte the mark-up writer uses up without showing it.
+std::size_t hiddenLength(const std::string& text, std::size_t i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b == ChoiceMark || b == '|')
+        return 1;
+    if (b == '^')
+        return i + 1 < text.size() ? 2 : 1;
+    return 0;
+}
+
+struct Item {
+    std::size_t open;
+    std::size_t close;
+};
+
+// Pairs of '[' and the next ']', as the zone builder walks them.
+std::vector<Item> bracketItems(const std::string& text) {
+    std::vector<Item> items;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t open = text.find('[', pos);
+        if (open == std::string::npos)
+            break;
+        std::size_t close = text.find(']', open + 1);
+        if (close == std::string::npos)
+            break;
+        items.push_back({open, close});
+        pos = close + 1;
+    }
+    return items;
+}
+
+class MessageChecker {
+  public:
+    MessageChecker(const MessageFile& file, std::vector<Problem>& problems)
+        : file_(file), problems_(problems) {}
+
+    void check(const Message& m) {
+        message_ = &m;
+        const MessageRequirement* req = requirementFor(m.number);
+        checkFormat(req ? req->format : nullptr);
+        checkMarkup(req && req->rule == Rule::HidesCommand);
+        if (!req)
+            return;
+        if (req->letters > 0)
+            checkLetters(*req);
+        if (req->items > 0)
+            checkItems(*req);
+        if (req->zoneShift >= 0)
+            checkZones(req->zoneShift);
+        if (req->choices > 0)
+            checkChoices(req->choices);
+        if (req->hintFrom >= 0)
+            checkHint(req->hintFrom);
+        if (req->contains && m.text.find(req->contains) == std::string::npos)
+            report(std::string("must contain \"") + req->contains + "\" (" + req->why + ")");
+        checkRule(req->rule, req->why);
+    }
+
+  private:
+    void report(const std::string& text) {
+        problems_.push_back({message_->lineNo, message_->number, text});
+    }
+
+    const std::string& text() const { return message_->text; }
+
+    void checkFormat(const char* format) {
+        std::string types;
+        std::string error;
+        if (!placeholderTypes(text(), types, error)) {
+            report(error);
+            return;
+        }
+        if (!format) {
+            if (text().find('%') != std::string::npos)
+                report("holds '%' but is shown as it is, not as a format");
+            return;
+        }
+        std::string wanted = format;
+        bool mayStop = !wanted.empty() && wanted.back() == '?';
+        if (mayStop)
+            wanted.pop_back();
+        bool ok = mayStop
+                      ? wanted.compare(0, types.size(), types) == 0 && types.size() <= wanted.size()
+                      : types == wanted;
+        if (!ok)
+            report("placeholders " + typeList(types) + ", expected " + (mayStop ? "at most " : "") +
+                   typeList(wanted));
+    }
+
+    void checkLetters(const MessageRequirement& req) {
+        const std::string& t = text();
+        if (t.size() < static_cast<std::size_t>(req.letters))
+            report("letter list has " + std::to_string(t.size()) + " letters, needs " +
+                   std::to_string(req.letters) + " (" + req.why + ")");
+        std::set<char> seen;
+        for (char c : t) {
+            if (!isUpperLetter(c)) {
+                report(std::string("letter list holds '") + c +
+                       "'; only A to Z can be typed and compared");
+                return;
+            }
+            if (!seen.insert(c).second)
+                report(std::string("letter '") + c +
+                       "' occurs twice; its second place can never be chosen");
+        }
+        if (req.letterAt) {
+            std::string fixed = req.letterAt;
+            for (std::size_t i = 0; i < fixed.size(); ++i) {
+                if (fixed[i] != '.' && (i >= t.size() || t[i] != fixed[i]))
+                    report("letter " + std::to_string(i) + " must be '" + std::string(1, fixed[i]) +
+                           "' (" + req.why + ")");
+            }
+        }
+    }
+
+    void checkItems(const MessageRequirement& req) {
+        std::size_t n = bracketItems(text()).size();
+        auto wanted = static_cast<std::size_t>(req.items);
+        bool exact = req.zoneShift >= 0;
+        if (exact ? n != wanted : n < wanted)
+            report(std::to_string(n) + " bracketed items, needs " + (exact ? "" : "at least ") +
+                   std::to_string(wanted) + " (" + req.why + ")");
+    }
+
+    // The zone of an item is placed from the byte offsets of the given text,
+    // so every byte the writer swallows in front of an item moves the zone.
+    void checkZones(int shift) {
+        const std::string& t = text();
+        std::size_t start = (!t.empty() && t[0] == '!') ? 1 : 0;
+        if (shift == 1 && start == 0) {
+            report("zone bar drawn with column offset -1 must start with '!'");
+            return;
+        }
+        if (start >= t.size() ||
+            (t[start] != ' ' && static_cast<unsigned char>(t[start]) != DoubleLine)) {
+            report("zone bar must start with a blank or a double line, else it is decorated and "
+                   "its zones move");
+            return;
+        }
+        std::vector<Item> items = bracketItems(t);
+        std::size_t hidden = start;
+        std::size_t i = start;
+        for (const Item& item : items) {
+            while (i < item.open) {
+                std::size_t h = hiddenLength(t, i);
+                hidden += h;
+                i += h ? h : 1;
+            }
+            if (hidden != static_cast<std::size_t>(shift)) {
+                report("item at byte " + std::to_string(item.open) + " has " +
+                       std::to_string(hidden) + " undisplayed bytes before it, its zone needs " +
+                       std::to_string(shift));
+                return;
+            }
+            i = item.open + 1;
+        }
+    }
+
+    void checkChoices(int wanted) {
+        const std::string& t = text();
+        std::size_t first = t.find(static_cast<char>(ChoiceMark));
+        std::size_t equals = t.find('=');
+        if (equals == std::string::npos || (first != std::string::npos && equals > first))
+            report("needs its label and '=' before the first choice");
+        std::vector<std::string> choices;
+        std::size_t pos = 0;
+        while (true) {
+            std::size_t open = t.find(static_cast<char>(ChoiceMark), pos);
+            if (open == std::string::npos)
+                break;
+            std::size_t close = t.find(static_cast<char>(ChoiceMark), open + 1);
+            if (close == std::string::npos) {
+                report("a choice is opened with FEh but never closed");
+                break;
+            }
+            choices.push_back(t.substr(open + 1, close - open - 1));
+            pos = close + 1;
+        }
+        if (choices.size() != static_cast<std::size_t>(wanted))
+            report(std::to_string(choices.size()) + " choices between FEh bytes, needs " +
+                   std::to_string(wanted));
+        std::set<std::string> seen;
+        for (const std::string& c : choices) {
+            if (c.empty() || c.size() > MaxChoiceChars)
+                report("choice \"" + c +
+                       "\" must have 1 to 8 characters to be typed in the chooser");
+            for (char ch : c) {
+                bool typeable = isUpperLetter(ch) || (ch >= '0' && ch <= '9') ||
+                                std::string("-_!(){}#&@$").find(ch) != std::string::npos;
+                if (!typeable) {
+                    report("choice \"" + c + "\" cannot be typed as shown (upper case, no blanks)");
+                    break;
+                }
+            }
+            if (!seen.insert(c).second)
+                report("choice \"" + c + "\" occurs twice");
+        }
+    }
+
+    void checkHint(int from) {
+        const Message* letters = nullptr;
+        for (const Message& m : file_.messages)
+            if (m.number == from)
+                letters = &m;
+        if (!letters || letters->text.size() < 2)
+            return;
+        std::string hint =
+            "(" + letters->text.substr(0, 1) + "/" + letters->text.substr(1, 1) + ") ";
+        const std::string& t = text();
+        if (t.size() < hint.size() || t.compare(t.size() - hint.size(), hint.size(), hint) != 0)
+            report("must end with the answer hint \"" + hint + "\" (letters of message " +
+                   std::to_string(from) + ")");
+    }
+
+    void checkRule(Rule rule, const char* why) {
+        const std::string& t = text();
+        switch (rule) {
+        case Rule::None:
+        case Rule::HidesCommand:
+            return;
+        case Rule::NonEmpty:
+            if (t.empty())
+                report(std::string("must not be empty (") + why + ")");
+            return;
+        case Rule::UpperCase:
+            if (std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                report(std::string("must be upper case (") + why + ")");
+            return;
+        case Rule::BatchSafe:
+            for (char c : t) {
+                bool plain = isUpperLetter(c) || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                             c == ' ' || c == '-' || c == '.' || c == ',';
+                if (!plain) {
+                    report(std::string("holds '") + c +
+                           "'; only letters, digits, blanks and - . , (" + why + ")");
+                    return;
+                }
+            }
+            return;
+        case Rule::Hidden2:
+        case Rule::Hidden3: {
+            std::size_t wanted = rule == Rule::Hidden2 ? 2 : 3;
+            std::size_t hidden = 0;
+            for (std::size_t i = 0; i < t.size();) {
+                std::size_t h = hiddenLength(t, i);
+                hidden += h;
+                i += h ? h : 1;
+            }
+            if (hidden < wanted)
+                report("needs " + std::to_string(wanted) +
+                       " undisplayed mark-up bytes or its end falls off the row (" + why + ")");
+            return;
+        }
+        }
+    }
+
+    // Slips that the writer would show wrongly on any screen line. A command
+    // description is never written as mark-up; its bar has another meaning.
+    void checkMarkup(bool description) {
+        const std::string& t = text();
+        if (!t.empty() && t.back() == '^')
+            report("ends with '^', which switches to black on blue");
+        if (t.find('\'') != std::string::npos)
+            report("holds an apostrophe, which the writer takes as a highlight delimiter");
+        std::size_t delimiters = std::count_if(
+            t.begin(), t.end(), [](char c) { return c == '[' || c == ']' || c == '|'; });
+        if (!description && delimiters % 2 != 0)
+            report("odd number of highlight delimiters [ ] |: a highlight is left open");
+    }
+
+    const MessageFile& file_;
+    std::vector<Problem>& problems_;
+    const Message* message_ = nullptr;
+};
+
+} // namespace
+
+bool placeholderTypes(const std::string& text, std::string& types, std::string& error) {
+    types.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        std::size_t start = i++;
+        if (i < text.size() && text[i] == '%')
+            continue;
+        while (i < text.size() && std::string("-+ #0").find(text[i]) != std::string::npos)
+            ++i;
+        bool star = false;
+        while (i < text.size() &&
+               ((text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '*')) {
+            star = star || text[i] == '*';
+            ++i;
+        }
+        std::string length;
+        while (i < text.size() && std::string("hlLqjzt").find(text[i]) != std::string::npos)
+            length += text[i++];
+        if (i >= text.size()) {
+            error = "a '%' at the end starts no placeholder";
+            return false;
+        }
+        std::string spec = text.substr(start, i - start + 1);
+        if (star) {
+            error = "placeholder " + spec + " takes its width from an extra argument";
+            return false;
+        }
+        char conv = text[i];
+        if (std::string("diouxX").find(conv) != std::string::npos) {
+            if (length.empty() || length == "h" || length == "hh") {
+                types += 'i';
+                continue;
+            }
+            if (length == "l") {
+                types += 'l';
+                continue;
+            }
+        } else if ((conv == 's' || conv == 'c') && length.empty()) {
+            types += conv;
+            continue;
+        }
+        error = "placeholder " + spec + " is not one the program passes (%d, %ld, %s, %c)";
+        return false;
+    }
+    return true;
+}
+
+std::vector<Problem> checkMessageFile(const MessageFile& file, int expectedCount) {
+    std::vector<Problem> problems;
+    for (const ReadIssue& issue : file.issues)
+        problems.push_back({issue.lineNo, issue.number, issue.problem});
+
+    MessageChecker checker(file, problems);
+    for (const Message& m : file.messages)
+        checker.check(m);
+
+    auto count = static_cast<int>(file.messages.size());
+    if (count != expectedCount)
+        problems.push_back({0, -1,
+                            std::to_string(count) + " message lines, expected " +
+                                std::to_string(expectedCount) + " (numbers 0 to " +
+                                std::to_string(expectedCount - 1) + ")"});
+    for (const MessageRequirement& req : messageRequirements())
+        if (req.number >= count && req.number < expectedCount)
+            problems.push_back({0, req.number, std::string("missing (") + req.why + ")"});
+
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.lineNo < b.lineNo; });
+    return problems;
+}
+
+std::string formatProblem(const std::string& path, const Problem& problem) {
+    std::string out = path + ":";
+    if (problem.lineNo > 0)
+        out += std::to_string(problem.lineNo) + ":";
+    out += " ";
+    if (problem.number >= 0)
+        out += "message " + std::to_string(problem.number) + ": ";
+    return out + problem.text;
+}
+
+} // namespace vok::msgtool

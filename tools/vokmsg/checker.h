@@ -1,0 +1,33 @@
+// Checks a message file as read by the catalog against what the program
+// expects: the number of message lines, readable lines, and for every
+// message with a row in the requirement table its placeholders, letters,
+// click-zone items, choices and answer hint; for every other message that
+// it is a plain text. Also the mark-up slips that spoil a screen line.
+#pragma once
+
+#include "tools/vokmsg/message_reader.h"
+
+#include <string>
+#include <vector>
+
+namespace vok::msgtool {
+
+// The number of message lines a complete file holds (numbers 0 to 387).
+constexpr int ExpectedMessageCount = 388;
+
+struct Problem {
+    int lineNo; // physical line, 0 when the whole file is meant
+    int number; // message number, -1 when no message is meant
+    std::string text;
+};
+
+// The placeholder types of a format text (i, l, s, c), or false with why.
+bool placeholderTypes(const std::string& text, std::string& types, std::string& error);
+
+// Every problem of the file, in line order.
+std::vector<Problem> checkMessageFile(const MessageFile& file, int expectedCount);
+
+// One report line: "path:line: message n: text".
+std::string formatProblem(const std::string& path, const Problem& problem);
+
+} // namespace vok::msgtool

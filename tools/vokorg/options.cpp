@@ -1,0 +1,233 @@
+// Command line of the organiser emulator: one table drives the parsing.
+#include "tools/vokorg/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace vok::org {
+
+namespace {
+
+enum class OptionId {
+    State,
+    Device,
+    PathFile,
+    Baud,
+    Format,
+    Nak,
+    Remark,
+    Silent,
+    Corrupt,
+    Memory,
+    Throttle,
+    ExitAfterEot,
+    Help,
+};
+
+struct OptionRow {
+    const char* name;
+    bool takesValue;
+    OptionId id;
+};
+
+// clang-format off
+// name               value   option
+constexpr OptionRow OptionTable[] = {
+    {"--state",         true,  OptionId::State},
+    {"--device",        true,  OptionId::Device},
+    {"--path-file",     true,  OptionId::PathFile},
+    {"--baud",          true,  OptionId::Baud},
+    {"--format",        true,  OptionId::Format},
+    {"--nak",           true,  OptionId::Nak},
+    {"--remark",        true,  OptionId::Remark},
+    {"--silent",        false, OptionId::Silent},
+    {"--corrupt",       true,  OptionId::Corrupt},
+    {"--memory",        true,  OptionId::Memory},
+    {"--throttle",      false, OptionId::Throttle},
+    {"--exit-after-eot", false, OptionId::ExitAfterEot},
+    {"--help",          false, OptionId::Help},
+    {"-h",              false, OptionId::Help},
+};
+// clang-format on
+
+bool parseCount(const std::string& text, long maximum, long& value) {
+    if (text.empty() || text.size() > 9)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value >= 0 && value <= maximum;
+}
+
+bool apply(OptionId id, const std::string& name, const std::string& value, Options& options,
+           std::string& error) {
+    long number = 0;
+    auto count = [&](long maximum) {
+        if (parseCount(value, maximum, number))
+            return true;
+        error = name + ": expected a number from 0 to " + std::to_string(maximum) + ", got '" +
+                value + "'";
+        return false;
+    };
+    switch (id) {
+    case OptionId::State:
+        options.stateDir = value;
+        return !value.empty() || (error = name + ": empty directory", false);
+    case OptionId::Device:
+        options.device = value;
+        return !value.empty() || (error = name + ": empty path", false);
+    case OptionId::PathFile:
+        options.pathFile = value;
+        return !value.empty() || (error = name + ": empty path", false);
+    case OptionId::Baud:
+        if (!count(1000000))
+            return false;
+        if (!isKnownBitRate(static_cast<int>(number))) {
+            error = name + ": unsupported bit rate " + value;
+            return false;
+        }
+        options.switches.ownBitRate = static_cast<int>(number);
+        return true;
+    case OptionId::Format:
+        if (value == "7E1")
+            options.format = LineFormat::SevenEven;
+        else if (value == "8N1")
+            options.format = LineFormat::EightNone;
+        else {
+            error = name + ": expected 7E1 or 8N1";
+            return false;
+        }
+        return true;
+    case OptionId::Nak:
+        if (!count(1000000))
+            return false;
+        options.switches.nakCount = static_cast<int>(number);
+        return true;
+    case OptionId::Remark:
+        if (!count(1000000))
+            return false;
+        options.switches.remarkCount = static_cast<int>(number);
+        return true;
+    case OptionId::Silent:
+        options.switches.silent = true;
+        return true;
+    case OptionId::Corrupt:
+        if (!count(1000000))
+            return false;
+        options.switches.corruptFrame = static_cast<int>(number);
+        return true;
+    case OptionId::Memory:
+        if (!count(MaxMemoryBytes))
+            return false;
+        options.memoryBytes = number;
+        return true;
+    case OptionId::Throttle:
+        options.throttle = true;
+        return true;
+    case OptionId::ExitAfterEot:
+        options.exitAfterEot = true;
+        return true;
+    case OptionId::Help:
+        options.help = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool inlineValue = false;
+        std::size_t equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            inlineValue = true;
+        }
+        const OptionRow* row = nullptr;
+        for (const OptionRow& candidate : OptionTable)
+            if (name == candidate.name)
+                row = &candidate;
+        if (!row) {
+            error = "unknown option '" + args[i] + "' (see --help)";
+            return false;
+        }
+        if (row->takesValue && !inlineValue) {
+            if (i + 1 >= args.size()) {
+                error = name + ": value missing";
+                return false;
+            }
+            value = args[++i];
+        } else if (!row->takesValue && inlineValue) {
+            error = name + " takes no value";
+            return false;
+        }
+        if (!apply(row->id, name, value, options, error))
+            return false;
+    }
+    return true;
+}
+
+const char* helpText() {
+    return R"(Usage: vokorg [options]
+
+Emulates the organiser on the PC's serial link. Opens a pseudo-terminal (or,
+with --device, a serial device), prints "PTY <slave path>" (or
+"DEVICE <path>") as the first line on stdout and serves until killed
+(SIGINT/SIGTERM) or, with --exit-after-eot, until an EOT has been answered.
+Point the PC program at the slave: VOKPC_COM1=<slave path> vokpc
+
+Options:
+  --state DIR        state directory (default ./vokorg-state, created if missing)
+  --device PATH      use a real serial device instead of a pty
+  --path-file FILE   also write the slave's path (one line) to FILE
+  --baud N           the organiser's own bit rate (default 115200)
+  --format F         7E1 (default) or 8N1; applied to a real device only,
+                     a pty cannot carry a line format
+  --nak N            answer NAK to the next N lines (commands, texts, frames);
+                     a line so refused has no effect
+  --remark N         answer '`' (accepted with a remark) in place of the next N ACKs
+  --silent           never answer anything and carry nothing out (logs only)
+  --corrupt N        change the first byte of the Nth frame it sends (1-based)
+  --memory BYTES     memory size, 0 to 999999 (saved in the state)
+  --throttle         read and write at the real line speed (bit rate / 10 bytes/s)
+  --exit-after-eot   end 250 ms after the first EOT has been answered
+  --help             this text
+
+Behaviour (details and file formats: tools/README.md, section "vokorg"):
+  ENQ is answered ACK in every phase. On a pty the line's bit rate is read from
+  the terminal settings the PC set; at any other rate than --baud every byte
+  is lost (logged as DROP) and nothing is answered.
+  A line ends with CR. ENQ, EOT and ESC end a partial line and act at once;
+  ETB (0x17), ACK and NAK are control bytes only between lines.
+  A line starting with five digits and LF is a record frame; it is checked
+  (16-bit signed-byte sum + status + 13) and answered ACK or NAK. A line
+  starting with a letter and holding LF is a 'D'/'S' command with check digits.
+  Opening: RUD/RIR/DIR -> 'V' + 4 digits -> 'P' + card password padded to
+  exactly 9 characters. RUD empties the card index on log-in. Then frames
+  (RUD, RIR) or 'D' commands (DIR) until a frame with status 0x17 or the ETB byte.
+  While a batch is open, RUD RIR DIR RED DRI DRR SRR are refused (NAK) until
+  the recovery frame ("99999" and newlines) closes it; other commands close it.
+  SED/RED -> 'P' + backup password (not padded, any case). SED then sends the
+  backup area as frames, ascending numbers, the last with status 0x17, each
+  until the PC ACKs it (NAK or 3 s silence: sent again, 8 times at most).
+  RED empties the backup area and takes frames into it.
+  DFV -> ACK and the line "FREE" + six digits + CR, in every phase.
+  CAC (after a card log-in in this link operation) -> new password, 8 chars padded.
+  SVN -> "0000". EOT -> ACK, ends the operation (log-in forgotten).
+  ESC abandons everything and hangs up the modem. A 'D' of an unknown number is NAK.
+  DRI -> dial string (no answer); the remote of remotes.txt with that number
+  answers ACK or refuses NAK after its answer_ms, or stays silent; an unknown
+  number is refused at once. Connected: SRM -> text; SUD -> ACK, and after
+  verdict_ms the unsolicited verdict ACK (the remote now holds the card index)
+  or NAK; DRR -> 'D' on the remote; SRR -> 'S' copies a card to the remote;
+  SVR -> "0000"; CAR -> the remote's password padded to 8.
+  Free memory = memory - sum over index and backup area of (text length + 8);
+  a frame that does not fit is answered NAK.
+)";
+}
+
+} // namespace vok::org

@@ -1,0 +1,737 @@
+// The organiser emulator's protocol engine.
+#include "tools/vokorg/organiser.h"
+
+#include "tools/vokorg/protocol.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vok::org {
+
+namespace {
+
+// How a received line is read, given its shape and the phase.
+enum class LineKind {
+    Frame,
+    CheckCommand,
+    Version,
+    CardLogin,
+    BackupLogin,
+    NewPassword,
+    VersionNumber,
+    DialString,
+    Message,
+    RemotePassword,
+    Command,
+};
+
+// The openings the PC follows with its recovery frame when they are refused:
+// they are refused while a batch is open. Every other command closes an open
+// batch and is carried out.
+constexpr std::string_view RefusedInBatch[] = {"RUD", "RIR", "DIR", "RED", "DRI", "DRR", "SRR"};
+
+std::string hex2(std::uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string rightTrimmed(std::string_view text) {
+    std::size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view()
+                                                     : text.substr(0, end + 1));
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool isFourDigits(std::string_view text) {
+    return text.size() == 4 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isBatch(Phase phase) {
+    return phase == Phase::ReceiveCards || phase == Phase::DeleteBatch ||
+           phase == Phase::ReceiveBackup || phase == Phase::RemoteDeleteBatch ||
+           phase == Phase::RemoteSendBatch;
+}
+
+void note(Organiser& o, std::string text) {
+    o.log.push_back(std::move(text));
+}
+
+Remote* connectedRemote(Organiser& o) {
+    if (o.modem != Modem::Connected || o.remote < 0 ||
+        o.remote >= static_cast<int>(o.state.remotes.size()))
+        return nullptr;
+    return &o.state.remotes[static_cast<std::size_t>(o.remote)];
+}
+
+// Sends the answer to a line and logs it; an ACK may be turned into the
+// remark byte by the switch.
+void answer(Organiser& o, const std::string& head, bool accepted, const std::string& reason = {}) {
+    std::uint8_t byte = accepted ? CtlAck : CtlNak;
+    if (accepted && o.switches.remarkCount > 0) {
+        --o.switches.remarkCount;
+        byte = CtlRemark;
+    }
+    o.output += static_cast<char>(byte);
+    std::string line = head + " -> " + answerName(byte);
+    if (!reason.empty())
+        line += " (" + reason + ")";
+    note(o, line);
+}
+
+void hangUp(Organiser& o, const std::string& why) {
+    if (o.modem == Modem::OnHook && !o.verdictPending)
+        return;
+    std::string name =
+        o.remote >= 0 ? o.state.remotes[static_cast<std::size_t>(o.remote)].name : "?";
+    note(o, "INFO hang up " + name + " (" + why + ")");
+    o.modem = Modem::OnHook;
+    o.remote = -1;
+    o.dialDueMs = -1;
+    o.verdictPending = false;
+}
+
+void abandonBackup(Organiser& o, const std::string& why) {
+    if (o.phase != Phase::SendBackup)
+        return;
+    note(o, "INFO backup abandoned (" + why + ")");
+    o.phase = Phase::Idle;
+}
+
+void sendBackupFrame(Organiser& o, std::int64_t nowMs) {
+    int number = o.backupNumbers[o.backupNext];
+    bool last = o.backupNext + 1 == o.backupNumbers.size();
+    std::uint8_t status = last ? StatusLast : StatusMore;
+    std::string frame = buildFrame(number, o.state.backup[number], status);
+    ++o.framesSent;
+    ++o.backupAttempts;
+    std::string line = "TX FRAME " + std::to_string(number) + " status=" + hex2(status) +
+                       " attempt=" + std::to_string(o.backupAttempts);
+    if (o.framesSent == o.switches.corruptFrame) {
+        frame[0] = static_cast<char>(frame[0] ^ 1);
+        line += " corrupted";
+    }
+    o.output += frame;
+    o.backupDueMs = nowMs + BackupAnswerTimeoutMs;
+    note(o, line);
+}
+
+void startBackup(Organiser& o, std::int64_t nowMs) {
+    o.backupNumbers.clear();
+    for (const auto& [number, text] : o.state.backup)
+        o.backupNumbers.push_back(number);
+    if (o.backupNumbers.empty()) {
+        note(o, "INFO backup area empty, nothing sent");
+        o.phase = Phase::Idle;
+        return;
+    }
+    o.phase = Phase::SendBackup;
+    o.backupNext = 0;
+    o.backupAttempts = 0;
+    sendBackupFrame(o, nowMs);
+}
+
+// The PC's answer to a backup frame did not come or was NAK: send again, or give up.
+void repeatBackupFrame(Organiser& o, std::int64_t nowMs, const std::string& why) {
+    if (o.backupAttempts >= BackupFrameAttempts) {
+        abandonBackup(o, why + " after " + std::to_string(o.backupAttempts) + " attempts");
+        return;
+    }
+    sendBackupFrame(o, nowMs);
+}
+
+void onBackupAnswer(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
+    note(o, "RX " + answerName(byte));
+    if (byte == CtlNak) {
+        repeatBackupFrame(o, nowMs, "NAK");
+        return;
+    }
+    ++o.backupNext;
+    o.backupAttempts = 0;
+    if (o.backupNext == o.backupNumbers.size()) {
+        note(o, "INFO backup sent (" + std::to_string(o.backupNumbers.size()) + " frames)");
+        o.phase = Phase::Idle;
+        return;
+    }
+    sendBackupFrame(o, nowMs);
+}
+
+void onControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
+    if (o.switches.silent) {
+        note(o, "RX " +
+                    std::string(byte == CtlEnq   ? "ENQ"
+                                : byte == CtlEot ? "EOT"
+                                : byte == CtlEsc ? "ESC"
+                                : byte == CtlEtb ? "ETB"
+                                                 : answerName(byte)) +
+                    " -> none (silent)");
+        if (byte == CtlEot)
+            o.endOfTransmission = true;
+        return;
+    }
+    switch (byte) {
+    case CtlEnq:
+        abandonBackup(o, "ENQ");
+        o.output += static_cast<char>(CtlAck);
+        note(o, "RX ENQ -> ACK");
+        break;
+    case CtlEot:
+        abandonBackup(o, "EOT");
+        o.phase = Phase::Idle;
+        o.cardLoggedIn = false;
+        o.output += static_cast<char>(CtlAck);
+        note(o, "RX EOT -> ACK");
+        o.endOfTransmission = true;
+        break;
+    case CtlEsc:
+        note(o, "RX ESC");
+        abandonBackup(o, "ESC");
+        hangUp(o, "ESC");
+        o.phase = Phase::Idle;
+        o.cardLoggedIn = false;
+        break;
+    case CtlEtb:
+        abandonBackup(o, "ETB");
+        o.phase = Phase::Idle;
+        o.output += static_cast<char>(CtlAck);
+        note(o, "RX ETB -> ACK");
+        break;
+    default:
+        if (o.phase == Phase::SendBackup)
+            onBackupAnswer(o, byte, nowMs);
+        else
+            note(o, "RX " + answerName(byte) + " (not awaited)");
+    }
+}
+
+LineKind interpret(const Organiser& o, std::string_view line) {
+    if (looksLikeFrame(line))
+        return LineKind::Frame;
+    if (looksLikeCheckCommand(line))
+        return LineKind::CheckCommand;
+    char first = line.empty() ? '\0' : line[0];
+    switch (o.phase) {
+    case Phase::AwaitVersion:
+        return first == 'V' ? LineKind::Version : LineKind::Command;
+    case Phase::AwaitCardLogin:
+        return first == 'P' ? LineKind::CardLogin : LineKind::Command;
+    case Phase::AwaitBackupLogin:
+        return first == 'P' ? LineKind::BackupLogin : LineKind::Command;
+    case Phase::AwaitNewPassword:
+        return LineKind::NewPassword;
+    case Phase::AwaitVersionNumber:
+        return isFourDigits(line) ? LineKind::VersionNumber : LineKind::Command;
+    case Phase::AwaitDialString:
+        return LineKind::DialString;
+    case Phase::AwaitMessage:
+        return LineKind::Message;
+    case Phase::AwaitRemotePassword:
+        return LineKind::RemotePassword;
+    default:
+        return LineKind::Command;
+    }
+}
+
+// The log's name for a line; passwords show only their length.
+std::string describe(LineKind kind, std::string_view line) {
+    std::string length = " len=" + std::to_string(line.size());
+    switch (kind) {
+    case LineKind::Frame: {
+        ParsedFrame frame = parseFrame(line);
+        return "RX FRAME " + std::to_string(frame.number) + " status=" + hex2(frame.status) +
+               " len=" + std::to_string(frame.data.size());
+    }
+    case LineKind::CheckCommand: {
+        CheckCommand command = parseCheckCommand(line);
+        if (command.letter == 'D' || command.letter == 'S')
+            return std::string(command.letter == 'D' ? "RX DEL " : "RX SEND ") +
+                   std::to_string(command.number) + " " + quoted(line);
+        return "RX CHECKED " + quoted(line);
+    }
+    case LineKind::Version:
+        return "RX VERSION " + quoted(line);
+    case LineKind::CardLogin:
+        return "RX LOGIN card" + length;
+    case LineKind::BackupLogin:
+        return "RX LOGIN backup" + length;
+    case LineKind::NewPassword:
+        return "RX NEWPASSWORD" + length;
+    case LineKind::VersionNumber:
+        return "RX VERSION " + quoted(line);
+    case LineKind::DialString:
+        return "RX DIAL " + quoted(line);
+    case LineKind::Message:
+        return "RX MESSAGE " + quoted(line);
+    case LineKind::RemotePassword:
+        return "RX REMOTEPASSWORD" + length;
+    case LineKind::Command:
+        break;
+    }
+    return "RX CMD " + quoted(line);
+}
+
+// Stores a received card in the index or the backup area unless memory is short.
+bool storeCard(Organiser& o, CardMap& area, int number, const std::string& data) {
+    long oldCost = 0;
+    auto existing = area.find(number);
+    if (existing != area.end())
+        oldCost = cardCostBytes(existing->second);
+    if (cardCostBytes(data) - oldCost > freeMemoryBytes(o.state))
+        return false;
+    area[number] = data;
+    o.dirty = true;
+    return true;
+}
+
+void onFrame(Organiser& o, const std::string& head, std::string_view line) {
+    ParsedFrame frame = parseFrame(line);
+    if (!frame.ok) {
+        answer(o, head, false, frame.problem);
+        return;
+    }
+    if (isRecoveryData(frame.data)) {
+        o.phase = Phase::Idle;
+        answer(o, head, true, "recovery frame, batch closed");
+        return;
+    }
+    if (o.phase == Phase::ReceiveCards || o.phase == Phase::ReceiveBackup) {
+        CardMap& area = o.phase == Phase::ReceiveCards ? o.state.cards : o.state.backup;
+        if (!storeCard(o, area, frame.number, frame.data)) {
+            answer(o, head, false, "memory full");
+            return;
+        }
+        bool last = frame.status == StatusLast;
+        if (last)
+            o.phase = Phase::Idle;
+        answer(o, head, true, last ? "stored, batch closed" : "stored");
+        return;
+    }
+    if (frame.number == IdentificationNumber) {
+        answer(o, head, true, "identification record");
+        return;
+    }
+    answer(o, head, false, "no batch open");
+}
+
+void deleteCard(Organiser& o, CardMap& cards, int number, const std::string& head) {
+    auto card = cards.find(number);
+    if (card == cards.end()) {
+        answer(o, head, false, "no such card");
+        return;
+    }
+    cards.erase(card);
+    o.dirty = true;
+    answer(o, head, true, "deleted");
+}
+
+// Leaves an open batch or an awaited text for a command that does not belong to it.
+void leavePhase(Organiser& o, const std::string& cause) {
+    if (isBatch(o.phase))
+        note(o, "INFO batch closed by " + cause);
+    o.phase = Phase::Idle;
+}
+
+void onCheckCommand(Organiser& o, const std::string& head, std::string_view line) {
+    CheckCommand command = parseCheckCommand(line);
+    if (!command.ok) {
+        answer(o, head, false, command.problem);
+        return;
+    }
+    if (command.letter == 'D' && o.phase == Phase::RemoteDeleteBatch) {
+        Remote* remote = connectedRemote(o);
+        if (!remote) {
+            answer(o, head, false, "no remote connection");
+            return;
+        }
+        deleteCard(o, remote->cards, command.number, head);
+        return;
+    }
+    if (command.letter == 'S' && o.phase == Phase::RemoteSendBatch) {
+        Remote* remote = connectedRemote(o);
+        auto card = o.state.cards.find(command.number);
+        if (!remote) {
+            answer(o, head, false, "no remote connection");
+        } else if (card == o.state.cards.end()) {
+            answer(o, head, false, "no such card");
+        } else {
+            remote->cards[command.number] = card->second;
+            o.dirty = true;
+            answer(o, head, true, "sent to " + remote->name);
+        }
+        return;
+    }
+    if (command.letter != 'D') {
+        leavePhase(o, std::string(1, command.letter));
+        answer(o, head, false,
+               command.letter == 'S' ? "no remote sending open" : "unknown command");
+        return;
+    }
+    if (o.phase != Phase::DeleteBatch)
+        leavePhase(o, "a deletion");
+    if (o.phase != Phase::DeleteBatch && !o.cardLoggedIn) {
+        answer(o, head, false, "not logged in");
+        return;
+    }
+    deleteCard(o, o.state.cards, command.number, head);
+}
+
+void onCommand(Organiser& o, const std::string& head, const std::string& command,
+               std::int64_t nowMs) {
+    if (command == "DFV") {
+        answer(o, head, true);
+        std::string reply = freeMemoryReply(o.state);
+        o.output += reply;
+        note(o, "TX REPLY " + quoted(reply));
+        return;
+    }
+    bool refusedInBatch = std::find(std::begin(RefusedInBatch), std::end(RefusedInBatch),
+                                    command) != std::end(RefusedInBatch);
+    if (isBatch(o.phase) && refusedInBatch) {
+        answer(o, head, false, "batch still open");
+        return;
+    }
+    leavePhase(o, quoted(command));
+    Remote* remote = connectedRemote(o);
+    if (command == "RUD" || command == "RIR" || command == "DIR") {
+        o.opening = command;
+        o.cardLoggedIn = false;
+        o.phase = Phase::AwaitVersion;
+        answer(o, head, true);
+    } else if (command == "SED" || command == "RED") {
+        o.opening = command;
+        o.phase = Phase::AwaitBackupLogin;
+        answer(o, head, true);
+    } else if (command == "CAC") {
+        if (!o.cardLoggedIn) {
+            answer(o, head, false, "not logged in");
+            return;
+        }
+        o.phase = Phase::AwaitNewPassword;
+        answer(o, head, true);
+    } else if (command == "SVN") {
+        o.phase = Phase::AwaitVersionNumber;
+        o.remoteVersion = false;
+        answer(o, head, true);
+    } else if (command == "DRI") {
+        hangUp(o, "new dial");
+        o.phase = Phase::AwaitDialString;
+        answer(o, head, true);
+    } else if (command == "SVR" || command == "CAR" || command == "DRR" || command == "SRR" ||
+               command == "SRM" || command == "SUD") {
+        if (!remote) {
+            answer(o, head, false, "no remote connection");
+            return;
+        }
+        if (command == "SVR") {
+            o.phase = Phase::AwaitVersionNumber;
+            o.remoteVersion = true;
+        } else if (command == "CAR") {
+            o.phase = Phase::AwaitRemotePassword;
+        } else if (command == "DRR") {
+            o.phase = Phase::RemoteDeleteBatch;
+        } else if (command == "SRR") {
+            o.phase = Phase::RemoteSendBatch;
+        } else if (command == "SRM") {
+            o.phase = Phase::AwaitMessage;
+        } else {
+            if (o.verdictPending) {
+                answer(o, head, false, "pass-on already running");
+                return;
+            }
+            std::string reason =
+                "passing " + std::to_string(o.state.cards.size()) + " cards on to " + remote->name;
+            if (remote->verdict != Verdict::None) {
+                o.verdictPending = true;
+                o.verdictDueMs = nowMs + remote->verdictMs;
+            } else {
+                reason += ", no verdict will follow";
+            }
+            answer(o, head, true, reason);
+            return;
+        }
+        answer(o, head, true);
+    } else {
+        answer(o, head, false, "unknown command");
+    }
+}
+
+void onCardLogin(Organiser& o, const std::string& head, std::string_view line) {
+    if (line.size() != 9) {
+        answer(o, head, false, "not padded to 9");
+        return;
+    }
+    if (rightTrimmed(line.substr(1)) != o.state.cardPassword) {
+        answer(o, head, false, "wrong password");
+        return;
+    }
+    o.cardLoggedIn = true;
+    std::string reason = "logged in";
+    if (o.opening == "DIR") {
+        o.phase = Phase::DeleteBatch;
+    } else {
+        o.phase = Phase::ReceiveCards;
+        if (o.opening == "RUD") {
+            o.state.cards.clear();
+            o.dirty = true;
+            reason += ", card index cleared";
+        }
+    }
+    answer(o, head, true, reason);
+}
+
+void onBackupLogin(Organiser& o, const std::string& head, std::string_view line,
+                   std::int64_t nowMs) {
+    if (!equalsIgnoringCase(line.substr(1), o.state.backupPassword)) {
+        answer(o, head, false, "wrong password");
+        return;
+    }
+    if (o.opening == "RED") {
+        o.state.backup.clear();
+        o.dirty = true;
+        o.phase = Phase::ReceiveBackup;
+        answer(o, head, true, "logged in, backup area cleared");
+        return;
+    }
+    answer(o, head, true, "logged in");
+    startBackup(o, nowMs);
+}
+
+void onDialString(Organiser& o, const std::string& head, std::string_view line,
+                  std::int64_t nowMs) {
+    o.phase = Phase::Idle;
+    if (!isDialString(line)) {
+        answer(o, head, false, "not a dial string");
+        return;
+    }
+    std::string key = dialKey(line);
+    for (std::size_t i = 0; i < o.state.remotes.size(); ++i) {
+        const Remote& remote = o.state.remotes[i];
+        if (key.empty() || dialKey(remote.dial) != key)
+            continue;
+        o.modem = Modem::Dialling;
+        o.remote = static_cast<int>(i);
+        o.dialAnswers = remote.answer == DialAnswer::Answer;
+        o.dialDueMs = remote.answer == DialAnswer::Silent ? -1 : nowMs + remote.answerMs;
+        std::string what = remote.answer == DialAnswer::Answer   ? "answers"
+                           : remote.answer == DialAnswer::Refuse ? "refuses"
+                                                                 : "stays silent";
+        note(o, head + " -> none (dialling " + remote.name + ", " + what +
+                    (remote.answer == DialAnswer::Silent
+                         ? ")"
+                         : " in " + std::to_string(remote.answerMs) + " ms)"));
+        return;
+    }
+    answer(o, head, false, "no such number");
+}
+
+void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
+    LineKind kind = interpret(o, line);
+    std::string head = o.lineOverflow ? "RX LINE too long" : describe(kind, line);
+    if (o.switches.silent) {
+        note(o, head + " -> none (silent)");
+        return;
+    }
+    abandonBackup(o, "a line arrived");
+    if (o.switches.nakCount > 0) {
+        --o.switches.nakCount;
+        o.output += static_cast<char>(CtlNak);
+        note(o, head + " -> NAK (injected)");
+        return;
+    }
+    if (o.lineOverflow) {
+        answer(o, head, false, "longer than " + std::to_string(MaxLineBytes) + " bytes");
+        return;
+    }
+    switch (kind) {
+    case LineKind::Frame:
+        onFrame(o, head, line);
+        return;
+    case LineKind::CheckCommand:
+        onCheckCommand(o, head, line);
+        return;
+    case LineKind::Version:
+        if (line.size() == 5 && isFourDigits(std::string_view(line).substr(1))) {
+            o.phase = Phase::AwaitCardLogin;
+            answer(o, head, true);
+        } else {
+            answer(o, head, false, "not V and four digits");
+        }
+        return;
+    case LineKind::CardLogin:
+        onCardLogin(o, head, line);
+        return;
+    case LineKind::BackupLogin:
+        onBackupLogin(o, head, line, nowMs);
+        return;
+    case LineKind::NewPassword: {
+        o.phase = Phase::Idle;
+        std::string password = rightTrimmed(line);
+        if (line.size() != 8)
+            answer(o, head, false, "not padded to 8");
+        else if (password.empty())
+            answer(o, head, false, "empty password");
+        else {
+            o.state.cardPassword = password;
+            o.dirty = true;
+            answer(o, head, true, "card password changed");
+        }
+        return;
+    }
+    case LineKind::VersionNumber:
+        o.phase = Phase::Idle;
+        if (!o.remoteVersion) {
+            o.state.version = line;
+            o.dirty = true;
+        }
+        answer(o, head, true);
+        return;
+    case LineKind::DialString:
+        onDialString(o, head, line, nowMs);
+        return;
+    case LineKind::Message: {
+        o.phase = Phase::Idle;
+        Remote* remote = connectedRemote(o);
+        if (!remote) {
+            answer(o, head, false, "no remote connection");
+            return;
+        }
+        remote->messages.push_back(line);
+        o.dirty = true;
+        answer(o, head, true, "delivered to " + remote->name);
+        return;
+    }
+    case LineKind::RemotePassword: {
+        o.phase = Phase::Idle;
+        Remote* remote = connectedRemote(o);
+        if (!remote)
+            answer(o, head, false, "no remote connection");
+        else if (line.size() != 8)
+            answer(o, head, false, "not padded to 8");
+        else if (rightTrimmed(line) != remote->password)
+            answer(o, head, false, "wrong password for " + remote->name);
+        else
+            answer(o, head, true, remote->name + " logged in");
+        return;
+    }
+    case LineKind::Command:
+        onCommand(o, head, line, nowMs);
+        return;
+    }
+}
+
+} // namespace
+
+std::string freeMemoryReply(const OrganiserState& state) {
+    char text[32];
+    std::snprintf(text, sizeof text, "FREE%06ld\r", freeMemoryBytes(state));
+    return text;
+}
+
+void receiveBytes(Organiser& o, std::string_view bytes, int lineBitRate, std::int64_t nowMs) {
+    if (bytes.empty())
+        return;
+    if (lineBitRate != 0 && lineBitRate != o.switches.ownBitRate) {
+        // At a foreign bit rate nothing arrives intact: the bytes and any
+        // partial line are lost.
+        note(o, "DROP rate=" + std::to_string(lineBitRate) +
+                    " own=" + std::to_string(o.switches.ownBitRate) + " " + quoted(bytes));
+        o.line.clear();
+        o.lineOverflow = false;
+        return;
+    }
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        // ENQ, EOT and ESC never occur inside a line, so they end a partial one.
+        if (byte == CtlEnq || byte == CtlEot || byte == CtlEsc) {
+            if (!o.line.empty())
+                note(o, "RX PARTIAL " + quoted(o.line) + " discarded");
+            o.line.clear();
+            o.lineOverflow = false;
+            onControl(o, byte, nowMs);
+            continue;
+        }
+        // A frame's status byte may be 0x17, so ETB, ACK and NAK count as
+        // control bytes only between lines.
+        if (o.line.empty() && !o.lineOverflow &&
+            (byte == CtlEtb || byte == CtlAck || byte == CtlNak)) {
+            onControl(o, byte, nowMs);
+            continue;
+        }
+        if (c == CharCr) {
+            std::string line;
+            line.swap(o.line);
+            handleLine(o, line, nowMs);
+            o.lineOverflow = false;
+            continue;
+        }
+        if (o.line.size() < MaxLineBytes)
+            o.line += c;
+        else
+            o.lineOverflow = true;
+    }
+}
+
+void runTimers(Organiser& o, std::int64_t nowMs) {
+    if (o.modem == Modem::Dialling && o.dialDueMs >= 0 && nowMs >= o.dialDueMs) {
+        Remote& remote = o.state.remotes[static_cast<std::size_t>(o.remote)];
+        o.dialDueMs = -1;
+        if (o.dialAnswers) {
+            o.modem = Modem::Connected;
+            o.output += static_cast<char>(CtlAck);
+            note(o, "TX ACK (connected to " + remote.name + ")");
+        } else {
+            o.modem = Modem::OnHook;
+            o.remote = -1;
+            o.output += static_cast<char>(CtlNak);
+            note(o, "TX NAK (" + remote.name + " refused the call)");
+        }
+    }
+    if (o.verdictPending && nowMs >= o.verdictDueMs) {
+        o.verdictPending = false;
+        Remote* remote = connectedRemote(o);
+        if (remote && remote->verdict == Verdict::Ack) {
+            remote->cards = o.state.cards;
+            o.dirty = true;
+            o.output += static_cast<char>(CtlAck);
+            note(o, "TX VERDICT ACK (" + remote->name + " holds " +
+                        std::to_string(remote->cards.size()) + " cards)");
+        } else if (remote) {
+            o.output += static_cast<char>(CtlNak);
+            note(o, "TX VERDICT NAK (" + remote->name + " refused the cards)");
+        }
+    }
+    if (o.phase == Phase::SendBackup && nowMs >= o.backupDueMs)
+        repeatBackupFrame(o, nowMs, "no answer");
+}
+
+std::int64_t nextTimerMs(const Organiser& o) {
+    std::int64_t next = -1;
+    auto consider = [&next](std::int64_t due) {
+        if (next < 0 || due < next)
+            next = due;
+    };
+    if (o.modem == Modem::Dialling && o.dialDueMs >= 0)
+        consider(o.dialDueMs);
+    if (o.verdictPending)
+        consider(o.verdictDueMs);
+    if (o.phase == Phase::SendBackup)
+        consider(o.backupDueMs);
+    return next;
+}
+
+} // namespace vok::org

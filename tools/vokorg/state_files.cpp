@@ -1,0 +1,492 @@
+// Reading and writing the organiser emulator's state directory.
+#include "tools/vokorg/state_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vok::org {
+
+namespace {
+
+constexpr const char* SettingsFile = "organiser.txt";
+constexpr const char* CardsFile = "cards.txt";
+constexpr const char* BackupFile = "backup.txt";
+constexpr const char* RemotesFile = "remotes.txt";
+constexpr const char* LogFile = "log.txt";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Splits a text into lines, dropping a CR before each LF.
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool skippable(std::string_view line) {
+    std::size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos || line[first] == '#';
+}
+
+bool parseLong(std::string_view text, long& value) {
+    if (text.empty() || text.size() > 18)
+        return false;
+    std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(copy.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+std::string lineError(const char* file, std::size_t index, const std::string& what) {
+    return std::string(file) + " line " + std::to_string(index + 1) + ": " + what;
+}
+
+// A remote's name becomes part of file names, so only plain characters pass.
+bool validRemoteName(std::string_view name) {
+    if (name.empty() || name.size() > 32)
+        return false;
+    for (char c : name) {
+        bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                     c == '_' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+std::string pathIn(const std::string& dir, const std::string& name) {
+    return dir + "/" + name;
+}
+
+// Reads a whole file; a missing file is an empty text and `exists` false.
+bool readFile(const std::string& path, std::string& text, bool& exists, std::string& error) {
+    text.clear();
+    exists = false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        if (errno == ENOENT)
+            return true;
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    exists = true;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        error = path + ": read error";
+        return false;
+    }
+    return true;
+}
+
+// Writes through a temporary file and a rename, so a reader never sees half a file.
+bool writeFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+    std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        error = temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string remoteCardsFile(const Remote& remote) {
+    return "remote-" + remote.name + ".cards.txt";
+}
+
+std::string remoteMessagesFile(const Remote& remote) {
+    return "remote-" + remote.name + ".messages.txt";
+}
+
+bool parseMessages(std::string_view text, std::vector<std::string>& messages, const char* file,
+                   std::string& error) {
+    messages.clear();
+    auto lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (skippable(lines[i]))
+            continue;
+        std::string message;
+        if (!unescapeText(lines[i], message)) {
+            error = lineError(file, i, "bad escape");
+            return false;
+        }
+        messages.push_back(message);
+    }
+    return true;
+}
+
+} // namespace
+
+long cardCostBytes(std::string_view text) {
+    return static_cast<long>(text.size()) + CardOverheadBytes;
+}
+
+long freeMemoryBytes(const OrganiserState& state) {
+    long used = 0;
+    for (const auto& [number, text] : state.cards)
+        used += cardCostBytes(text);
+    for (const auto& [number, text] : state.backup)
+        used += cardCostBytes(text);
+    long free = state.memoryBytes - used;
+    return free < 0 ? 0 : free;
+}
+
+std::string escapeText(std::string_view bytes) {
+    std::string text;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (c == '\\') {
+            text += "\\\\";
+        } else if (b < 0x20 || b >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(b));
+            text += escape;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+bool unescapeText(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes += text[i];
+            continue;
+        }
+        if (++i >= text.size())
+            return false;
+        switch (text[i]) {
+        case 'n':
+            bytes += '\n';
+            break;
+        case 'r':
+            bytes += '\r';
+            break;
+        case 't':
+            bytes += '\t';
+            break;
+        case '\\':
+            bytes += '\\';
+            break;
+        case 'x': {
+            if (i + 2 >= text.size())
+                return false;
+            int high = hexValue(text[i + 1]);
+            int low = hexValue(text[i + 2]);
+            if (high < 0 || low < 0)
+                return false;
+            bytes += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string formatCards(const CardMap& cards) {
+    std::string text = "# number<TAB>card text (\\n between lines, \\xHH for other bytes)\n";
+    for (const auto& [number, card] : cards) {
+        char numberText[16];
+        std::snprintf(numberText, sizeof numberText, "%05d", number);
+        text += numberText;
+        text += '\t';
+        text += escapeText(card);
+        text += '\n';
+    }
+    return text;
+}
+
+bool parseCards(std::string_view text, CardMap& cards, std::string& error) {
+    cards.clear();
+    auto lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (skippable(line))
+            continue;
+        std::size_t tab = line.find('\t');
+        long number = 0;
+        if (tab == std::string_view::npos || !parseLong(line.substr(0, tab), number) ||
+            number < -32768 || number > 32767) {
+            error = lineError("cards", i, "expected number<TAB>text");
+            return false;
+        }
+        std::string card;
+        if (!unescapeText(line.substr(tab + 1), card)) {
+            error = lineError("cards", i, "bad escape");
+            return false;
+        }
+        cards[static_cast<int>(number)] = card;
+    }
+    return true;
+}
+
+std::string formatSettings(const OrganiserState& state) {
+    std::string text = "# vokorg organiser settings (test data; passwords in clear)\n";
+    text += "card_password=" + escapeText(state.cardPassword) + "\n";
+    text += "backup_password=" + escapeText(state.backupPassword) + "\n";
+    text += "memory=" + std::to_string(state.memoryBytes) + "\n";
+    text += "version=" + escapeText(state.version) + "\n";
+    return text;
+}
+
+bool parseSettings(std::string_view text, OrganiserState& state, std::string& error) {
+    auto lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (skippable(line))
+            continue;
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            error = lineError(SettingsFile, i, "expected key=value");
+            return false;
+        }
+        std::string_view key = line.substr(0, equals);
+        std::string value;
+        if (!unescapeText(line.substr(equals + 1), value)) {
+            error = lineError(SettingsFile, i, "bad escape");
+            return false;
+        }
+        if (key == "card_password" || key == "backup_password") {
+            if (value.empty() || value.size() > 8) {
+                error = lineError(SettingsFile, i, "a password has 1 to 8 characters");
+                return false;
+            }
+            (key == "card_password" ? state.cardPassword : state.backupPassword) = value;
+        } else if (key == "memory") {
+            long bytes = 0;
+            if (!parseLong(value, bytes) || bytes < 0 || bytes > MaxMemoryBytes) {
+                error = lineError(SettingsFile, i, "memory is 0 to 999999 bytes");
+                return false;
+            }
+            state.memoryBytes = bytes;
+        } else if (key == "version") {
+            state.version = value;
+        } else {
+            error = lineError(SettingsFile, i, "unknown key '" + std::string(key) + "'");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseRemotes(std::string_view text, std::vector<Remote>& remotes, std::string& error) {
+    remotes.clear();
+    auto lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (skippable(line))
+            continue;
+        Remote remote;
+        bool haveDial = false;
+        while (!line.empty()) {
+            std::size_t start = line.find_first_not_of(" \t");
+            if (start == std::string_view::npos)
+                break;
+            line.remove_prefix(start);
+            std::size_t end = line.find_first_of(" \t");
+            std::string_view field = line.substr(0, end);
+            line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+            std::size_t equals = field.find('=');
+            if (equals == std::string_view::npos) {
+                error = lineError(RemotesFile, i, "expected key=value fields");
+                return false;
+            }
+            std::string_view key = field.substr(0, equals);
+            std::string value;
+            if (!unescapeText(field.substr(equals + 1), value)) {
+                error = lineError(RemotesFile, i, "bad escape");
+                return false;
+            }
+            long number = 0;
+            if (key == "name") {
+                remote.name = value;
+            } else if (key == "dial") {
+                remote.dial = value;
+                haveDial = true;
+            } else if (key == "answer") {
+                if (value == "ack")
+                    remote.answer = DialAnswer::Answer;
+                else if (value == "nak")
+                    remote.answer = DialAnswer::Refuse;
+                else if (value == "silent")
+                    remote.answer = DialAnswer::Silent;
+                else {
+                    error = lineError(RemotesFile, i, "answer is ack, nak or silent");
+                    return false;
+                }
+            } else if (key == "verdict") {
+                if (value == "ack")
+                    remote.verdict = Verdict::Ack;
+                else if (value == "nak")
+                    remote.verdict = Verdict::Nak;
+                else if (value == "none")
+                    remote.verdict = Verdict::None;
+                else {
+                    error = lineError(RemotesFile, i, "verdict is ack, nak or none");
+                    return false;
+                }
+            } else if (key == "answer_ms" || key == "verdict_ms") {
+                if (!parseLong(value, number) || number < 0 || number > 3600000) {
+                    error = lineError(RemotesFile, i, std::string(key) + " is 0 to 3600000");
+                    return false;
+                }
+                (key == "answer_ms" ? remote.answerMs : remote.verdictMs) =
+                    static_cast<int>(number);
+            } else if (key == "password") {
+                if (value.empty() || value.size() > 8) {
+                    error = lineError(RemotesFile, i, "a password has 1 to 8 characters");
+                    return false;
+                }
+                remote.password = value;
+            } else {
+                error = lineError(RemotesFile, i, "unknown key '" + std::string(key) + "'");
+                return false;
+            }
+        }
+        if (!validRemoteName(remote.name)) {
+            error = lineError(RemotesFile, i, "name is 1 to 32 of A-Z a-z 0-9 _ -");
+            return false;
+        }
+        if (!haveDial || remote.dial.empty()) {
+            error = lineError(RemotesFile, i, "dial is missing");
+            return false;
+        }
+        for (const Remote& other : remotes)
+            if (other.name == remote.name) {
+                error = lineError(RemotesFile, i, "name '" + remote.name + "' used twice");
+                return false;
+            }
+        remotes.push_back(remote);
+    }
+    return true;
+}
+
+bool loadState(const std::string& dir, OrganiserState& state, std::string& error) {
+    state = OrganiserState();
+    std::string text;
+    bool exists = false;
+    if (!readFile(pathIn(dir, SettingsFile), text, exists, error) ||
+        !parseSettings(text, state, error))
+        return false;
+    if (!readFile(pathIn(dir, CardsFile), text, exists, error))
+        return false;
+    if (!parseCards(text, state.cards, error)) {
+        error = std::string(CardsFile) + ": " + error;
+        return false;
+    }
+    if (!readFile(pathIn(dir, BackupFile), text, exists, error))
+        return false;
+    if (!parseCards(text, state.backup, error)) {
+        error = std::string(BackupFile) + ": " + error;
+        return false;
+    }
+    if (!readFile(pathIn(dir, RemotesFile), text, exists, error) ||
+        !parseRemotes(text, state.remotes, error))
+        return false;
+    for (Remote& remote : state.remotes) {
+        std::string file = remoteCardsFile(remote);
+        if (!readFile(pathIn(dir, file), text, exists, error))
+            return false;
+        if (!parseCards(text, remote.cards, error)) {
+            error = file + ": " + error;
+            return false;
+        }
+        file = remoteMessagesFile(remote);
+        if (!readFile(pathIn(dir, file), text, exists, error) ||
+            !parseMessages(text, remote.messages, file.c_str(), error))
+            return false;
+    }
+    return true;
+}
+
+bool saveState(const std::string& dir, const OrganiserState& state, std::string& error) {
+    if (!writeFileAtomically(pathIn(dir, SettingsFile), formatSettings(state), error) ||
+        !writeFileAtomically(pathIn(dir, CardsFile), formatCards(state.cards), error) ||
+        !writeFileAtomically(pathIn(dir, BackupFile), formatCards(state.backup), error))
+        return false;
+    for (const Remote& remote : state.remotes) {
+        std::string messages;
+        for (const std::string& message : remote.messages)
+            messages += escapeText(message) + "\n";
+        if (!writeFileAtomically(pathIn(dir, remoteCardsFile(remote)), formatCards(remote.cards),
+                                 error) ||
+            !writeFileAtomically(pathIn(dir, remoteMessagesFile(remote)), messages, error))
+            return false;
+    }
+    return true;
+}
+
+bool appendLog(const std::string& dir, const std::vector<std::string>& lines, std::string& error) {
+    if (lines.empty())
+        return true;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    std::string path = pathIn(dir, LogFile);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace vok::org

@@ -1,0 +1,458 @@
+// The key reader: BIOS key words, the start-up key string and mouse clicks
+// become key codes with modifier flags; the global keys act while it waits.
+#include "ui/keyboard.h"
+
+#include "core/message_catalog.h"
+#include "core/options.h"
+#include "core/process.h"
+#include "core/timer.h"
+#include "platform/platform.h"
+#include "ui/screen.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace vok {
+
+namespace {
+
+constexpr std::uint8_t ExtendedMarker = 0xE0;
+constexpr std::uint8_t GermanMarker = 0xF0;
+constexpr std::uint8_t StartKeyControl = '^';
+
+struct KeyFold {
+    KeyCode from1, from2;
+    KeyCode to;
+    bool modified; // sets keyShift and keyModified
+};
+
+// clang-format off
+// from              from (second)      to           shift+modified
+constexpr KeyFold kFoldTable[] = {
+    {0xA100, 0x7600,                     KeyPgDn,     true },   // Alt, Ctrl + PgDn
+    {0x9900, 0x8400,                     KeyPgUp,     true },   // Alt, Ctrl + PgUp
+    {0x7500, 0x7500,                     KeyEnd,      true },   // Ctrl + End
+    {0x9700, 0x7700,                     KeyHome,     true },   // Alt, Ctrl + Home
+    {0xA000, 0x9100,                     KeyDown,     true },   // Alt, Ctrl + Down
+    {0x9800, 0x8D00,                     KeyUp,       true },   // Alt, Ctrl + Up
+    {0x9B00, 0x7300,                     KeyLeft,     true },   // Alt, Ctrl + Left
+    {0x9D00, 0x7400,                     KeyRight,    true },   // Alt, Ctrl + Right
+    {0x9400, 0x9400,                     KeyTab,      true },   // Ctrl + Tab
+    {0x0100, 0x01F0,                     KeyEsc,      true },   // Alt + Esc
+    {0x1C00, 0x1CF0,                     KeyConfirm,  false},   // Alt + Enter
+};
+
+// Scan codes of the letters A to Z.
+constexpr std::uint8_t kLetterScans[26] = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+};
+
+// German keyboards: the umlaut keys arrive with the marker F0h.
+struct GermanKey {
+    KeyCode from, to;
+};
+constexpr GermanKey kGermanKeys[] = {
+    {0x1AF0, 0x1A81},   // u umlaut
+    {0x27F0, 0x2794},   // o umlaut
+    {0x28F0, 0x2884},   // a umlaut
+};
+// clang-format on
+
+// Alt + digit keys: scan 0x78..0x80 are 1..9, 0x81 is 0.
+constexpr std::uint8_t ScanAlt1 = 0x78, ScanAlt9 = 0x80, ScanAlt0 = 0x81;
+constexpr std::uint8_t ScanAltIns = 0xA2, ScanCtrlIns = 0x92;
+constexpr std::uint8_t ScanAltDel = 0xA3, ScanCtrlDel = 0x93;
+constexpr KeyCode KeyAltTab = 0xA500, KeyShiftTab = 0x0F00, KeyUkShiftTab = 0x29AA;
+constexpr KeyCode KeyAltSlashRaw = 0x3500;
+constexpr KeyCode KeyCtrlEnter = 0x1C0A, KeyCtrlPadEnter = 0xE00A;
+constexpr KeyCode KeyAltPadEnter = 0xA600, KeyAltPadEnter2 = 0x9F00;
+
+std::uint8_t low(KeyCode k) { return static_cast<std::uint8_t>(k & 0xFF); }
+std::uint8_t high(KeyCode k) { return static_cast<std::uint8_t>(k >> 8); }
+
+bool isHotKeyLetter(std::uint8_t letter) {
+    return letter != 0 && std::strchr(message(MsgHotKeyLetters), letter) != nullptr;
+}
+
+void remotePoll() {
+    if (uiHooks().remoteLoginPoll)
+        uiHooks().remoteLoginPoll();
+}
+
+void takeStartKeysFromOptions() {
+    KeyboardState& k = keyboard();
+    if (k.startKeysTaken)
+        return;
+    k.startKeysTaken = true;
+    const auto& value = optionValue(Option::Keys);
+    if (value)
+        k.startKeys = *value;
+    k.startKeyIndex = 0;
+}
+
+// The next key of the start-up string; 0 when it has none left.
+KeyCode nextStartKey() {
+    KeyboardState& k = keyboard();
+    while (k.startKeyIndex < k.startKeys.size()) {
+        auto b = static_cast<std::uint8_t>(k.startKeys[k.startKeyIndex++]);
+        if (b != StartKeyControl)
+            return upcaseChar(b);
+        if (k.startKeyIndex >= k.startKeys.size())
+            return 0;
+        auto c = static_cast<std::uint8_t>(k.startKeys[k.startKeyIndex++]);
+        return static_cast<KeyCode>(upcaseChar(c) & 0x1F);
+    }
+    return 0;
+}
+
+// Help keys and F12: true when the key was taken by one of them.
+bool runGlobalAction(KeyCode key) {
+    KeyboardState& k = keyboard();
+    UiHooks& hooks = uiHooks();
+    int topic = 0;
+    if (key == KeyShiftF1 && !k.inHelp)
+        topic = HelpTopicShiftF1;
+    else if (key == KeyF10 && !k.inHelp)
+        topic = HelpTopicLog;
+    else if (key == KeyAltF10 && !k.inHelp)
+        topic = HelpTopicLogPrint;
+    else if (key == KeyF1 && k.helpTopic != 0)
+        topic = k.helpTopic;
+    if (topic != 0) {
+        if (hooks.showHelp)
+            hooks.showHelp(topic);
+        return true;
+    }
+    if (key == KeyF12) {
+        if (hooks.sendEscape)
+            hooks.sendEscape();
+        return true;
+    }
+    return false;
+}
+
+void waitForInput() {
+    TimerState& t = timer();
+    UiHooks& hooks = uiHooks();
+    while (!keyAvailable()) {
+        std::uint16_t countdown = t.receiveTicks;
+        remotePoll();
+        t.receiveTicks = countdown;
+        if (t.remoteState == 0 && hooks.dialActive && hooks.dialActive()) {
+            if (hooks.sendEscape)
+                hooks.sendEscape();
+            if (hooks.endDial)
+                hooks.endDial();
+        }
+        if (t.receiveTicks == 0) {
+            if (hooks.idleScreen)
+                hooks.idleScreen(0);
+            t.receiveTicks = IdleTicks;
+        }
+        showPointer();
+        platform().render();
+        idlePoint();
+    }
+}
+
+} // namespace
+
+KeyboardState& keyboard() {
+    static KeyboardState state;
+    return state;
+}
+
+void initMouse() {
+    KeyboardState& k = keyboard();
+    k.windowsEnhanced = false;
+    k.mouseState = platform().mousePresent() ? MousePresent : MouseNone;
+    k.rightButtonKey = CharEsc;
+    k.previousButtons = 0;
+    k.pointerShown = false;
+    k.mouseKey = 0;
+    setMousePosition(1, 1);
+}
+
+void setMousePosition(int xPixels, int yPixels) {
+    KeyboardState& k = keyboard();
+    bool shown = k.pointerShown;
+    hidePointer();
+    k.pointerColumn = xPixels / 8;
+    k.pointerRow = yPixels / 8;
+    if (shown)
+        showPointer();
+}
+
+void showPointer() {
+    KeyboardState& k = keyboard();
+    if (k.mouseState == MouseNone || k.pointerShown)
+        return;
+    if (k.pointerColumn < 0 || k.pointerColumn >= ScreenColumns || k.pointerRow < 0 ||
+        k.pointerRow >= ScreenRows)
+        return;
+    Cell& cell = platform().videoMemory()[static_cast<std::size_t>(k.pointerRow * ScreenColumns +
+                                                                   k.pointerColumn)];
+    k.pointerSavedAttr = cellAttr(cell);
+    cell = makeCell(cellChar(cell), AttrPointer);
+    k.pointerShown = true;
+    platform().setPointerVisible(true);
+}
+
+void hidePointer() {
+    KeyboardState& k = keyboard();
+    if (!k.pointerShown)
+        return;
+    Cell& cell = platform().videoMemory()[static_cast<std::size_t>(k.pointerRow * ScreenColumns +
+                                                                   k.pointerColumn)];
+    cell = makeCell(cellChar(cell), k.pointerSavedAttr);
+    k.pointerShown = false;
+    platform().setPointerVisible(false);
+}
+
+KeyCode pollMouse() {
+    KeyboardState& k = keyboard();
+    if (k.mouseState == MouseNone)
+        return 0;
+    MouseReport m = platform().mouse();
+    int column = m.xPixels / 8, row = m.yPixels / 8;
+    if (column != k.pointerColumn || row != k.pointerRow) {
+        hidePointer();
+        k.pointerColumn = column;
+        k.pointerRow = row;
+    }
+    if (m.xPixels == 0 && m.yPixels == 0)
+        hidePointer();
+    else
+        showPointer();
+    if (m.buttons == k.previousButtons)
+        return 0;
+    k.previousButtons = m.buttons;
+    if (m.buttons & 1)
+        return zoneKeyAt(column, row);
+    if (m.buttons & 2) {
+        showPointer();
+        return k.rightButtonKey;
+    }
+    return 0;
+}
+
+bool keyAvailable() {
+    KeyboardState& k = keyboard();
+    // A click seen by an earlier test is kept until a read takes it.
+    if (k.mouseKey == 0)
+        k.mouseKey = pollMouse();
+    if (k.mouseKey != 0)
+        return true;
+    return platform().keyWaiting();
+}
+
+void setStartupKeys(const std::string& keys) {
+    KeyboardState& k = keyboard();
+    k.startKeys = keys;
+    k.startKeyIndex = 0;
+    k.startKeysTaken = true;
+}
+
+KeyCode readKey() {
+    KeyboardState& k = keyboard();
+    UiHooks& hooks = uiHooks();
+    takeStartKeysFromOptions();
+    for (;;) {
+        if (hooks.clearFullMode)
+            hooks.clearFullMode();
+        k.pendingHotLetter = 0;
+        if (k.mouseState == MouseSetupPending)
+            k.mouseState = MousePresent;
+        remotePoll();
+        pollPoint();
+
+        if (KeyCode start = nextStartKey()) {
+            k.keyShift = k.keyModified = k.keyVariant = k.keyCtrl = 0;
+            return start;
+        }
+
+        timer().receiveTicks = IdleTicks;
+        KeyCode key = 0;
+        for (;;) {
+            waitForInput();
+            pollPoint();
+            if (k.mouseKey != 0) {
+                key = k.mouseKey;
+            } else {
+                key = platform().takeKey();
+            }
+            k.mouseKey = 0;
+            k.pendingHotLetter = 0;
+            bool acted = runGlobalAction(key);
+            if (k.pendingHotLetter != 0) {
+                k.pendingHotKey = k.pendingHotLetter;
+                k.keyModified = k.keyShift = ShiftEscape;
+                return KeyHotKeyPending;
+            }
+            if (!acted)
+                break;
+        }
+
+        std::uint8_t flags = platform().shiftFlags();
+        if (key == KeyAltF8 && hooks.handOff)
+            hooks.handOff();
+        if (key == KeyAltF4 && !slotInUse(0)) {
+            if (hooks.quitPrompt)
+                hooks.quitPrompt();
+            continue;
+        }
+
+        k.capsLock = flags & ShiftCapsLock;
+        k.keyShift = (flags & (ShiftLeft | ShiftRight)) ? 1 : 0;
+        k.keyVariant = flags & ShiftAlt;
+        k.keyCtrl = flags & ShiftCtrl;
+
+        if (low(key) == ExtendedMarker)
+            key &= 0xFF00;
+
+        if (key == KeyAltTab) {
+            key = KeyTab;
+            k.keyVariant = 1;
+        } else if (key == KeyShiftTab || key == KeyUkShiftTab) {
+            key = KeyTab;
+            k.keyVariant = 2;
+        } else if (key == KeyAltSlashRaw) {
+            key = KeyAltSlash;
+            k.keyVariant = 1;
+        } else if (high(key) == ScanAltIns || high(key) == ScanCtrlIns ||
+                   high(key) == ScanAltDel || high(key) == ScanCtrlDel) {
+            k.keyShift = high(key);
+            key = (high(key) == ScanAltIns || high(key) == ScanCtrlIns) ? KeyIns : KeyDel;
+            k.keyCtrl = 0;
+        }
+
+        if ((key == KeyEnter && k.keyCtrl) || key == KeyCtrlEnter || key == KeyCtrlPadEnter) {
+            key = KeyConfirm;
+            k.keyCtrl = 0;
+        } else if (key == KeyAltPadEnter || key == KeyAltPadEnter2) {
+            key = KeyConfirm;
+            k.keyVariant = 0;
+        }
+
+        k.keyModified = 0;
+        bool folded = false;
+        for (const KeyFold& row : kFoldTable) {
+            if (key == row.from1 || key == row.from2) {
+                key = row.to;
+                if (row.modified) {
+                    k.keyShift = 1;
+                    k.keyModified = 1;
+                    folded = true;
+                }
+                break;
+            }
+        }
+
+        if (catalog().languageIndex == LangGR && low(key) == GermanMarker) {
+            for (const GermanKey& g : kGermanKeys) {
+                if (key == g.from) {
+                    key = g.to;
+                    break;
+                }
+            }
+            if (isHotKeyLetter(low(key))) {
+                k.pendingHotKey = key;
+                k.keyShift = ShiftEscape;
+                return KeyHotKeyPending;
+            }
+        }
+
+        if (k.keyShift != 0) {
+            if (low(key) == CharEsc)
+                k.keyShift = ShiftEscape;
+            if (key == KeyEnter)
+                key = KeyConfirm;
+        }
+
+        if ((flags & ShiftAlt) && low(key) == 0) {
+            std::uint8_t scan = high(key);
+            if (scan == ScanAlt0 || (scan >= ScanAlt1 && scan <= ScanAlt9)) {
+                std::uint8_t digit = scan == ScanAlt0 ? '0' : static_cast<std::uint8_t>(scan - 0x47);
+                k.keyModified = digit;
+                return digit;
+            }
+            for (int i = 0; i < 26; ++i) {
+                if (kLetterScans[i] != scan)
+                    continue;
+                auto letter = static_cast<std::uint8_t>('A' + i);
+                key = static_cast<KeyCode>(scan << 8 | letter);
+                k.keyModified = key;
+                if (isHotKeyLetter(letter)) {
+                    if (k.inHelp) {
+                        k.pendingHotLetter = letter;
+                        k.pendingHotKey = CharEsc;
+                    } else {
+                        k.pendingHotKey = key;
+                    }
+                    k.keyShift = ShiftEscape;
+                    return KeyHotKeyPending;
+                }
+                break;
+            }
+        }
+
+        // Ctrl turns control characters back into their letters. Keys that
+        // the fold table produced and Esc keep their codes, so Ctrl+Tab stays
+        // Tab and Ctrl+Esc stays Esc.
+        std::uint8_t ch = low(key);
+        if (k.keyCtrl && ch != 0 && ch < 0x20 && !folded && key != KeyEsc)
+            key = static_cast<KeyCode>(key | 0x40);
+        return key;
+    }
+}
+
+KeyCode waitKey() {
+    for (;;) {
+        KeyCode key = readKey();
+        if (key != keyboard().mouseState)
+            return key;
+    }
+}
+
+KeyCode readConsoleKey() {
+    while (!platform().keyWaiting()) {
+        platform().render();
+        idlePoint();
+    }
+    KeyCode word = platform().takeKey();
+    std::uint8_t ch = low(word);
+    if (ch != 0 && ch != ExtendedMarker)
+        return ch;
+    return static_cast<KeyCode>(word & 0xFF00);
+}
+
+int pollKey(int mode) {
+    KeyboardState& k = keyboard();
+    remotePoll();
+    pollPoint();
+    if (k.mouseKey == 0)
+        k.mouseKey = pollMouse();
+    if (!platform().keyWaiting() && k.mouseKey == 0) {
+        showPointer();
+        platform().render();
+        return 0;
+    }
+    KeyCode key = k.mouseKey != 0 ? k.mouseKey : readConsoleKey();
+    k.mouseKey = 0;
+    if (key == KeyF1 && k.helpTopic != 0 && uiHooks().showHelp)
+        uiHooks().showHelp(k.helpTopic);
+    if (optionGiven(Option::Simulated) && (key == 'P' || key == 'p'))
+        readConsoleKey();
+    if (mode == 0)
+        return key;
+    if ((key & 0x7F) == CharEsc)
+        return 1;
+    if ((key & 0x7F) == ' ')
+        return 2;
+    return 0;
+}
+
+void setKeyboardRate(std::uint16_t setting) { keyboard().keyboardRate = setting; }
+
+} // namespace vok
