@@ -434,7 +434,6 @@ void recordsMenu(const char* title) {
         openScreen(HelpTopicRecordsMenu);
         setWindow(WindowContent);
         clearWindow();
-        setWindow(WindowFull);
         setCursorShape(0);
         showRecordCounts();
         openMenu(title ? title : message(MsgRecordsTitle), MainMenuTitleRow, RecordsMenuFirstRow, true);

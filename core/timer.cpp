@@ -9,7 +9,6 @@ namespace vok {
 
 namespace {
 
-constexpr std::uint8_t ByteEsc = 27;
 constexpr std::uint8_t ByteAck = 6;
 constexpr std::uint8_t ByteNak = 21;
 constexpr std::uint16_t RemoteAwaitingVerdict = 6;

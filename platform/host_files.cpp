@@ -19,7 +19,9 @@ namespace {
 constexpr char DosSeparator = '\\';
 constexpr std::size_t LineReadChunk = 4096;
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string upperAscii(std::string s) {
     for (char& c : s)
@@ -36,7 +38,9 @@ bool sameNameCaseBlind(const std::string& a, const char* b) {
     return b[i] == '\0';
 }
 
-int driveIndex(char drive) { return upperAscii(drive) - 'A'; }
+int driveIndex(char drive) {
+    return upperAscii(drive) - 'A';
+}
 
 // The critical-error code DOS would have raised for a host error, or -1
 // when the error is an ordinary failure result.
@@ -122,7 +126,8 @@ std::string fcbForm(const std::string& name) {
 
 class HostDosFile final : public DosFile {
   public:
-    HostDosFile(int fd, int device, CriticalErrorHook hook) : fd_(fd), device_(device), hook_(hook) {}
+    HostDosFile(int fd, int device, CriticalErrorHook hook)
+        : fd_(fd), device_(device), hook_(hook) {}
     ~HostDosFile() override {
         if (fd_ >= 0)
             ::close(fd_);
@@ -304,7 +309,9 @@ bool matchesDosPattern(const std::string& pattern, const std::string& name) {
     return true;
 }
 
-HostFiles::HostFiles() { drives_['C'] = "/"; }
+HostFiles::HostFiles() {
+    drives_['C'] = "/";
+}
 
 void HostFiles::mapDrive(char drive, const std::string& hostRoot) {
     drive = upperAscii(drive);
@@ -336,7 +343,9 @@ void HostFiles::mapDrives(const std::string& table) {
     }
 }
 
-bool HostFiles::driveExists(char drive) const { return drives_.count(upperAscii(drive)) != 0; }
+bool HostFiles::driveExists(char drive) const {
+    return drives_.count(upperAscii(drive)) != 0;
+}
 
 std::string HostFiles::currentDirectory(char drive) const {
     auto it = currentDirs_.find(upperAscii(drive));
@@ -436,9 +445,9 @@ std::string HostFiles::dosPath(const std::string& hostPath) const {
     char best = 0;
     std::size_t bestLength = 0;
     for (const auto& [drive, root] : drives_) {
-        bool under = root == "/" ||
-                     (hostPath.compare(0, root.size(), root) == 0 &&
-                      (hostPath.size() == root.size() || hostPath[root.size()] == '/'));
+        bool under =
+            root == "/" || (hostPath.compare(0, root.size(), root) == 0 &&
+                            (hostPath.size() == root.size() || hostPath[root.size()] == '/'));
         std::size_t length = root == "/" ? 0 : root.size();
         if (under && (best == 0 || length > bestLength)) {
             best = drive;
@@ -507,8 +516,8 @@ std::vector<DirEntry> HostFiles::find(const std::string& pattern, bool directori
                 continue;
             entry.attributes = AttrDirectory;
         } else if (S_ISREG(st.st_mode)) {
-            entry.sizeBytes = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
-                                                      : static_cast<std::uint32_t>(st.st_size);
+            entry.sizeBytes =
+                st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
             if (::access(full.c_str(), W_OK) != 0)
                 entry.attributes = AttrReadOnly;
         } else {

@@ -80,7 +80,9 @@ constexpr UpcaseRow kUpcase[] = {
 
 } // namespace
 
-char32_t cp437ToUnicode(std::uint8_t ch) { return kCp437[ch]; }
+char32_t cp437ToUnicode(std::uint8_t ch) {
+    return kCp437[ch];
+}
 
 int unicodeToCp437(char32_t cp) {
     if (cp == 0x03B2) // beta, typed for the sharp s that shares its glyph

@@ -19,11 +19,43 @@ constexpr std::uint8_t ModAlt = 2;
 constexpr std::uint8_t ModCtrl = 4;
 constexpr std::uint8_t ModMeta = 8;
 
+// Button byte of xterm mouse reports.
+constexpr int MouseButtonMask = 0x03;
+constexpr int MouseNoButton = 3; // legacy form: a release of any button
+constexpr int MouseMotionBit = 0x20;
+constexpr int MouseWheelBit = 0x40;
+constexpr int LegacyMouseOffset = 32;
+
 // Keys without a character. Character keys are their ASCII code.
 enum NamedKey : int {
-    NkUp = 0x100, NkDown, NkLeft, NkRight, NkHome, NkEnd, NkPgUp, NkPgDn, NkIns, NkDel,
-    NkCenter, NkF1, NkF2, NkF3, NkF4, NkF5, NkF6, NkF7, NkF8, NkF9, NkF10, NkF11, NkF12,
-    NkTab, NkEnter, NkBackspace, NkEsc, NkPadEnter,
+    NkUp = 0x100,
+    NkDown,
+    NkLeft,
+    NkRight,
+    NkHome,
+    NkEnd,
+    NkPgUp,
+    NkPgDn,
+    NkIns,
+    NkDel,
+    NkCenter,
+    NkF1,
+    NkF2,
+    NkF3,
+    NkF4,
+    NkF5,
+    NkF6,
+    NkF7,
+    NkF8,
+    NkF9,
+    NkF10,
+    NkF11,
+    NkF12,
+    NkTab,
+    NkEnter,
+    NkBackspace,
+    NkEsc,
+    NkPadEnter,
 };
 
 // The BIOS words of the keys without a character on an enhanced keyboard.
@@ -202,8 +234,8 @@ bool wordForPress(const Press& p, TerminalEvent& ev) {
     if (p.key >= 0x80) {
         for (const LocalRow& row : kLocalLetters) {
             if (row.ch == p.key) {
-                ev.keyWord = static_cast<std::uint16_t>(
-                    row.scan << 8 | (alt ? AltLocalChar : row.ch));
+                ev.keyWord =
+                    static_cast<std::uint16_t>(row.scan << 8 | (alt ? AltLocalChar : row.ch));
                 return true;
             }
         }
@@ -399,9 +431,9 @@ DecodeResult mouseFromSgr(std::string_view params, char final, Parsed& out) {
     out.kind = Parsed::Mouse;
     out.mouse.column = p[1];
     out.mouse.row = p[2];
-    out.mouse.wheel = (b & 64) != 0;
-    out.mouse.motion = (b & 32) != 0;
-    out.mouse.button = b & 3;
+    out.mouse.wheel = (b & MouseWheelBit) != 0;
+    out.mouse.motion = (b & MouseMotionBit) != 0;
+    out.mouse.button = b & MouseButtonMask;
     out.mouse.pressed = final == 'M';
     return DecodeResult::Complete;
 }
@@ -480,18 +512,19 @@ DecodeResult parseCsi(std::string_view s, std::size_t at, bool settled, Parsed& 
             return settled ? DecodeResult::NotMine : DecodeResult::Partial;
         }
         consumed = i + 4;
-        int b = static_cast<unsigned char>(s[i + 1]) - 32;
-        int x = static_cast<unsigned char>(s[i + 2]) - 32;
-        int y = static_cast<unsigned char>(s[i + 3]) - 32;
+        int b = static_cast<unsigned char>(s[i + 1]) - LegacyMouseOffset;
+        int x = static_cast<unsigned char>(s[i + 2]) - LegacyMouseOffset;
+        int y = static_cast<unsigned char>(s[i + 3]) - LegacyMouseOffset;
         if (b < 0 || x < 1 || y < 1)
             return DecodeResult::NotMine;
         out.kind = Parsed::Mouse;
         out.mouse.column = x;
         out.mouse.row = y;
-        out.mouse.wheel = (b & 64) != 0;
-        out.mouse.motion = (b & 32) != 0;
-        out.mouse.button = (b & 3) == 3 ? -1 : (b & 3);
-        out.mouse.pressed = (b & 3) != 3;
+        int button = b & MouseButtonMask;
+        out.mouse.wheel = (b & MouseWheelBit) != 0;
+        out.mouse.motion = (b & MouseMotionBit) != 0;
+        out.mouse.button = button == MouseNoButton ? -1 : button;
+        out.mouse.pressed = button != MouseNoButton;
         return DecodeResult::Complete;
     }
     std::size_t paramStart = i;

@@ -22,7 +22,7 @@ enum class DecodeResult { Complete, Partial, NotMine };
 struct MouseEvent {
     int column = 1;
     int row = 1;
-    int button = 0;      // 0 left, 1 middle, 2 right, -1 unknown (a legacy release)
+    int button = 0;       // 0 left, 1 middle, 2 right, -1 unknown (a legacy release)
     bool pressed = false; // false: released
     bool motion = false;
     bool wheel = false;

@@ -38,9 +38,15 @@ volatile std::sig_atomic_t breakSignalled = 0;
 volatile std::sig_atomic_t hangUpSignalled = 0;
 volatile std::sig_atomic_t resizeSignalled = 0;
 
-extern "C" void onBreakSignal(int) { breakSignalled = 1; }
-extern "C" void onHangUpSignal(int) { hangUpSignalled = 1; }
-extern "C" void onResizeSignal(int) { resizeSignalled = 1; }
+extern "C" void onBreakSignal(int) {
+    breakSignalled = 1;
+}
+extern "C" void onHangUpSignal(int) {
+    hangUpSignalled = 1;
+}
+extern "C" void onResizeSignal(int) {
+    resizeSignalled = 1;
+}
 
 struct SignalRow {
     int signal;
@@ -72,7 +78,9 @@ std::int64_t monotonicNs() {
     return static_cast<std::int64_t>(ts.tv_sec) * NsPerSecond + ts.tv_nsec;
 }
 
-std::int64_t monotonicMs() { return monotonicNs() / 1000000; }
+std::int64_t monotonicMs() {
+    return monotonicNs() / 1000000;
+}
 
 std::uint64_t ticksAt(std::int64_t elapsedNs) {
     return static_cast<std::uint64_t>(static_cast<unsigned __int128>(elapsedNs) * TimerHz /
@@ -248,7 +256,9 @@ std::string LinuxPlatform::programPath() {
     return dos + ProgramFileName;
 }
 
-std::uint8_t LinuxPlatform::upcaseHigh(std::uint8_t ch) { return cp437UpcaseHigh(ch); }
+std::uint8_t LinuxPlatform::upcaseHigh(std::uint8_t ch) {
+    return cp437UpcaseHigh(ch);
+}
 
 DosDateTime LinuxPlatform::localDateTime() {
     timespec ts{};
@@ -267,7 +277,9 @@ DosDateTime LinuxPlatform::localDateTime() {
     return out;
 }
 
-std::uint32_t LinuxPlatform::freeMemoryBytes() { return FreeMemoryBytes; }
+std::uint32_t LinuxPlatform::freeMemoryBytes() {
+    return FreeMemoryBytes;
+}
 
 void LinuxPlatform::setVideoMode(int mode) {
     videoMode_ = mode;
@@ -302,7 +314,9 @@ void LinuxPlatform::consoleWrite(const std::string& text) {
     writeAll(STDOUT_FILENO, data, length);
 }
 
-bool LinuxPlatform::readsTerminal() const { return !lost_ && !stdinClosed_; }
+bool LinuxPlatform::readsTerminal() const {
+    return !lost_ && !stdinClosed_;
+}
 
 void LinuxPlatform::loseTerminal() {
     if (!stdinTerminal_) {

@@ -66,11 +66,15 @@ class LinuxPlatform final : public Platform {
     void idle() override;
     bool takeBreak() override;
 
-    void setCriticalErrorHook(CriticalErrorHook hook) override { files_.setCriticalErrorHook(hook); }
+    void setCriticalErrorHook(CriticalErrorHook hook) override {
+        files_.setCriticalErrorHook(hook);
+    }
     bool driveExists(char drive) override { return files_.driveExists(drive); }
     char currentDrive() override { return files_.currentDrive(); }
     std::string currentDirectory(char drive) override { return files_.currentDirectory(drive); }
-    bool setCurrentDirectory(const std::string& p) override { return files_.setCurrentDirectory(p); }
+    bool setCurrentDirectory(const std::string& p) override {
+        return files_.setCurrentDirectory(p);
+    }
     std::string hostPath(const std::string& p) override { return files_.hostPath(p); }
     std::vector<DirEntry> findFiles(const std::string& pattern, bool dirs) override {
         return files_.find(pattern, dirs);

@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t MaxReceivedBytes = 1 << 20;
 constexpr std::size_t MaxTransmitBytes = 1 << 16;
 constexpr std::size_t ReadChunk = 4096;
+constexpr std::uint8_t McrDtr = 0x01;
+constexpr std::uint8_t McrRts = 0x02;
 
 // With PARMRK a byte that arrived with a parity or framing error comes as
 // FFh 00h byte, a break as FFh 00h 00h, and a real FFh doubled.
@@ -67,7 +69,9 @@ std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::open(const std::string& de
     return std::unique_ptr<LinuxSerialDevice>(new LinuxSerialDevice(fd));
 }
 
-LinuxSerialDevice::LinuxSerialDevice(int fd) : fd_(fd) { openDevices().insert(this); }
+LinuxSerialDevice::LinuxSerialDevice(int fd) : fd_(fd) {
+    openDevices().insert(this);
+}
 
 LinuxSerialDevice::~LinuxSerialDevice() {
     openDevices().erase(this);
@@ -232,8 +236,8 @@ void LinuxSerialDevice::setModemControl(std::uint8_t mcr) {
     int bits = 0;
     if (::ioctl(fd_, TIOCMGET, &bits) != 0)
         return;
-    bits = (mcr & 1) ? (bits | TIOCM_DTR) : (bits & ~TIOCM_DTR);
-    bits = (mcr & 2) ? (bits | TIOCM_RTS) : (bits & ~TIOCM_RTS);
+    bits = (mcr & McrDtr) ? (bits | TIOCM_DTR) : (bits & ~TIOCM_DTR);
+    bits = (mcr & McrRts) ? (bits | TIOCM_RTS) : (bits & ~TIOCM_RTS);
     ::ioctl(fd_, TIOCMSET, &bits);
 }
 

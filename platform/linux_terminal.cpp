@@ -21,7 +21,7 @@ namespace vok {
 namespace {
 
 // PC colour order (blue first) against curses' (red first).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr std::uint8_t AttrBlinkBit = 0x80;
@@ -35,6 +35,12 @@ constexpr char kKeypadOn[] = "\x1b=";
 constexpr char kKeypadOff[] = "\x1b>";
 
 LinuxTerminal* activeTerminal = nullptr;
+
+// One colour pair per foreground and background (curses numbers), light
+// grey on black being pair 0: 8 x 8 pairs fit a terminal that has 64.
+short pairNumber(int foreground, int background, int colours) {
+    return static_cast<short>((background * colours + foreground) ^ COLOR_WHITE);
+}
 
 void endAtExit() {
     if (activeTerminal != nullptr)
@@ -83,7 +89,9 @@ CellStyle styleForAttribute(std::uint8_t attribute, bool monochrome, int termina
     return s;
 }
 
-LinuxTerminal::~LinuxTerminal() { shutdown(); }
+LinuxTerminal::~LinuxTerminal() {
+    shutdown();
+}
 
 bool LinuxTerminal::start() {
     if (started_ || startFailed_)
@@ -107,15 +115,20 @@ bool LinuxTerminal::start() {
     intrflush(stdscr, FALSE);
     meta(stdscr, TRUE);
     if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS > 16 * 8)
+        if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8)
             colours_ = 16;
-        else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8)
+        else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8)
             colours_ = 8;
-        // Pair 1 + background x colours + foreground, in curses numbers.
+        // Pair 0 cannot be set, so it is made light grey on black, the
+        // pair that the numbering below gives number 0.
+        if (colours_ != 0)
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
         for (int bg = 0; colours_ != 0 && bg < 8; ++bg) {
-            for (int fg = 0; fg < colours_; ++fg)
-                init_pair(static_cast<short>(1 + bg * colours_ + fg), static_cast<short>(fg),
-                          static_cast<short>(bg));
+            for (int fg = 0; fg < colours_; ++fg) {
+                short pair = pairNumber(fg, bg, colours_);
+                if (pair != 0)
+                    init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+            }
         }
     }
     for (int b = 0; b < 256; ++b) {
@@ -143,7 +156,7 @@ short LinuxTerminal::pairFor(const CellStyle& style) const {
     if (colours_ == 0)
         return 0;
     int fg = style.foreground < colours_ ? style.foreground : style.foreground & 7;
-    return static_cast<short>(1 + style.background * colours_ + fg);
+    return pairNumber(fg, style.background, colours_);
 }
 
 void LinuxTerminal::adoptSize() {
@@ -208,7 +221,9 @@ void LinuxTerminal::render(const TextScreen& cells, int cursorColumn, int cursor
         mvwadd_wchnstr(stdscr, y, 0, row, ScreenColumns);
     }
     if (changed || cursorColumn != lastColumn_ || cursorRow != lastRow_ || shape != lastShape_) {
-        int x = cursorColumn < 0 ? 0 : cursorColumn >= ScreenColumns ? ScreenColumns - 1 : cursorColumn;
+        int x = cursorColumn < 0                ? 0
+                : cursorColumn >= ScreenColumns ? ScreenColumns - 1
+                                                : cursorColumn;
         int y = cursorRow < 0 ? 0 : cursorRow >= ScreenRows ? ScreenRows - 1 : cursorRow;
         wmove(stdscr, y, x);
         curs_set(shape == CursorShape::Hidden ? 0 : shape == CursorShape::Block ? 2 : 1);

@@ -73,7 +73,7 @@ class LinuxTerminal {
     bool tooSmall_ = false;
     bool fullRedraw_ = true;
     bool mouseWanted_ = false;
-    int colours_ = 0;        // 16, 8 or 0 (no colour pairs)
+    int colours_ = 0; // 16, 8 or 0 (no colour pairs)
     TextScreen last_{};
     bool lastMonochrome_ = false;
     int lastColumn_ = -1, lastRow_ = -1;

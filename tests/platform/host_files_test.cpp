@@ -139,8 +139,7 @@ TEST_F(HostFilesTest, FindReportsDotEntriesOnlyBelowTheRoot) {
     fs::create_directories(root + "/SUB/INNER");
     put("SUB/f.txt", "");
     EXPECT_EQ(names("C:\\*.*", true), (std::vector<std::string>{"SUB"}));
-    EXPECT_EQ(names("C:\\SUB\\*.*", true),
-              (std::vector<std::string>{".", "..", "F.TXT", "INNER"}));
+    EXPECT_EQ(names("C:\\SUB\\*.*", true), (std::vector<std::string>{".", "..", "F.TXT", "INNER"}));
     EXPECT_EQ(names("C:\\SUB\\*.*", false), (std::vector<std::string>{"F.TXT"}));
 }
 
@@ -189,8 +188,8 @@ TEST(DosPattern, MatchesAsDosDoes) {
 TEST(DosName, EightThreeNamesOnly) {
     for (const char* ok : {"A", "A.B", "ABCDEFGH.XYZ", "vk$file1.txt", "A-B_C!~", "1.2"})
         EXPECT_TRUE(isDosName(ok)) << ok;
-    for (const char* bad : {"", ".", "..", ".A", "ABCDEFGHI", "A.BCDE", "A.B.C", "A B", "A.",
-                            "A+B", "A,B", "A[1]", "\xc3\xa4.txt"})
+    for (const char* bad : {"", ".", "..", ".A", "ABCDEFGHI", "A.BCDE", "A.B.C", "A B", "A.", "A+B",
+                            "A,B", "A[1]", "\xc3\xa4.txt"})
         EXPECT_FALSE(isDosName(bad)) << bad;
 }
 

@@ -237,7 +237,9 @@ TEST(KeyDecoding, UnknownSequencesAreDroppedWhole) {
         EXPECT_GE(used, 1u);
     }
     KeyboardBuffer kb;
-    kb.feed("\x1b[?1;2c" "x", 0);
+    kb.feed("\x1b[?1;2c"
+            "x",
+            0);
     EXPECT_EQ(kb.takeKey(), 0x2D78);
     EXPECT_EQ(kb.takeKey(), 0);
 }
@@ -271,7 +273,9 @@ TEST(KeyboardBufferTest, EscThenLetterIsAltOnlyWhenTheyComeTogether) {
     kb.feed("a", 70);
     EXPECT_EQ(kb.takeKey(), 0x011B);
     EXPECT_EQ(kb.takeKey(), 0x1E61);
-    kb.feed("\x1b" "a", 100);
+    kb.feed("\x1b"
+            "a",
+            100);
     EXPECT_EQ(kb.takeKey(), 0x1E00);
     EXPECT_EQ(kb.shiftFlags(), ShiftAlt);
 }

@@ -254,7 +254,8 @@ class PipedInput {
 TEST_F(LinuxPlatformTest, KeysFromStandardInputBecomeBiosWords) {
     PipedInput input;
     LinuxPlatform p;
-    input.send("\x1b[1;5C" "a\x1b[21;3~");
+    input.send("\x1b[1;5C"
+               "a\x1b[21;3~");
     ASSERT_TRUE(p.keyWaiting());
     EXPECT_EQ(p.takeKey(), 0x7400);
     EXPECT_EQ(p.shiftFlags(), ShiftCtrl);

@@ -56,7 +56,9 @@ TEST(CodePage, CountryCaseMapFrom80h) {
 }
 
 TEST(ConsoleText, CodePageBytesBecomeUtf8AndLineEndsStay) {
-    EXPECT_EQ(consoleText("Gr\x81\xE1" "e\r\n"), "Grüße\r\n");
+    EXPECT_EQ(consoleText("Gr\x81\xE1"
+                          "e\r\n"),
+              "Grüße\r\n");
     EXPECT_EQ(consoleText("\xC9\xCD\xBB"), "╔═╗");
     EXPECT_EQ(consoleText("plain"), "plain");
 }
@@ -87,8 +89,8 @@ TEST(AttributeStyle, ColoursOnSixteenAndEightColourTerminals) {
     // clang-format on
     for (const StyleCase& c : kCases) {
         CellStyle s = styleForAttribute(c.attribute, false, c.colours);
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.attribute) << " on " << std::dec
-                                        << c.colours);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << int(c.attribute) << " on " << std::dec << c.colours);
         EXPECT_EQ(s.foreground, c.foreground);
         EXPECT_EQ(s.background, c.background);
         EXPECT_EQ(s.bold, c.bold);

@@ -91,8 +91,12 @@ TEST_F(SerialPtyTest, BytesBothWays) {
     EXPECT_EQ(device->lineStatus() & LsrDataReady, 0);
     EXPECT_EQ(device->lineStatus() & (LsrHoldingEmpty | LsrTransmitterEmpty),
               LsrHoldingEmpty | LsrTransmitterEmpty);
-    sendFromPeer(std::string("\x05\x06" "ABC\x00\x7f", 7));
-    EXPECT_EQ(receive(7), std::string("\x05\x06" "ABC\x00\x7f", 7));
+    sendFromPeer(std::string("\x05\x06"
+                             "ABC\x00\x7f",
+                             7));
+    EXPECT_EQ(receive(7), std::string("\x05\x06"
+                                      "ABC\x00\x7f",
+                                      7));
     EXPECT_EQ(device->lineStatus() & LsrDataReady, 0);
     for (char c : std::string("\x15hello\x04"))
         device->writeByte(static_cast<std::uint8_t>(c));
