@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "core/timer.h"
 #include "link/serial_port.h"
+#include "link/services.h"
 #include "platform/platform.h"
 #include "store/list_line.h"
 #include "store/record_store.h"
@@ -225,6 +226,7 @@ void startUp(const std::vector<std::string>& words) {
     serialPort().tryOtherPort = p.serialPortExists(1);
 
     parseCommandLine(words);
+    applyLinkOptions();
     ps.countryCode = p.countryCode();
     loadCatalog();
 
@@ -280,9 +282,10 @@ void startWithCards() {
     bool parked = optionGiven(Option::StartSettings) || optionGiven(Option::StartPrint) ||
                   optionGiven(Option::StartMenu);
     if (parked) {
-        if (svc.readParkedCards)
-            svc.readParkedCards();
-        platform().deleteFile(programFile("VOK_$BF.DAT"));
+        // The parked file goes only once its cards are in the store, so a
+        // file that cannot be read is still there for another try.
+        if (svc.readParkedCards && svc.readParkedCards())
+            platform().deleteFile(programFile("VOK_$BF.DAT"));
         if (optionGiven(Option::StartPrint)) {
             waitForKey(ParkedPrintWaitTicks);
             if (svc.printDialog)

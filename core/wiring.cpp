@@ -1,8 +1,17 @@
 // The one place where the program's subsystems are connected.
 #include "core/wiring.h"
 
+#include "files/card_files.h"
+#include "files/file_state.h"
+#include "link/link_log.h"
+#include "link/services.h"
+
 namespace vok {
 
-void wireSubsystems() {}
+void wireSubsystems() {
+    wireFileServices();
+    wireLinkServices();
+    fileHooks().writeLogLine = [](const std::string& text) { writeLog(text); };
+}
 
 } // namespace vok

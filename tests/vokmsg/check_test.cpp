@@ -59,7 +59,7 @@ TEST(ShippedMessages, EnglishFileChecksClean) {
     MessageFile f = readMessageBytes(shippedBytes("MSGS.UK"), false);
     std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
     EXPECT_TRUE(problems.empty()) << describe(problems);
-    EXPECT_EQ(f.messages.size(), 388u);
+    EXPECT_EQ(f.messages.size(), 389u);
 }
 
 TEST(ShippedMessages, ScrambledFileIsTheScrambledEnglishFile) {
@@ -136,12 +136,13 @@ TEST(CheckMessages, EachSpoiltMessageIsReported) {
 
 TEST(CheckMessages, WrongNumberOfMessages) {
     std::string shipped = shippedBytes("MSGS.UK");
-    std::string shortFile = shipped.substr(0, shipped.rfind("\"files\""));
-    MessageFile f = readMessageBytes(shortFile, false);
+    // One more message line than expected is only a count problem.
+    std::string longFile = shipped + "\"an extra line\"\r\n";
+    MessageFile f = readMessageBytes(longFile, false);
     std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
     ASSERT_EQ(problems.size(), 1u) << describe(problems);
-    EXPECT_NE(problems[0].text.find("387 message lines, expected 388"), std::string::npos);
-    EXPECT_TRUE(checkMessageFile(f, 387).empty());
+    EXPECT_NE(problems[0].text.find("390 message lines, expected 389"), std::string::npos);
+    EXPECT_TRUE(checkMessageFile(f, 390).empty());
 
     // A file that ends before numbers the program relies on names them.
     std::string cut = shipped.substr(0, shipped.find("\"|D|one for now"));

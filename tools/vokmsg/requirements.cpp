@@ -164,6 +164,7 @@ constexpr MessageRequirement kRequirements[] = {
     {365, Raw,      0, Any,            0, 0, No, No, "{|",   None,         "hand-off row: the text after {| is replaced by the set-up name"},
     {366, Raw,      0, Any,            0, 0, No, No, Any,    BatchSafe,    "quoted argument of the formatter's batch line"},
     {384, Raw,      0, Any,            0, 4, No, No, Any,    None,         "file kind: card files, any as CSV, any as text list, CSV files"},
+    {388, "s",      0, Any,            0, 0, No, No, Any,    None,         "a file could not be written: its name"},
 };
 // clang-format on
 

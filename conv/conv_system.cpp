@@ -1,0 +1,268 @@
+// The converter's console and files on the host: ANSI colours only when
+// the output is a terminal, POSIX files with a sync before the rename.
+#include "conv/conv_system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vokconv {
+
+namespace {
+
+constexpr int WindowLines = 11;
+constexpr char EndOfFileByte = 0x1A;
+
+bool onTerminal() {
+    static const bool terminal = [] {
+        const char* term = std::getenv("TERM");
+        return ::isatty(STDOUT_FILENO) == 1 && term != nullptr && std::strcmp(term, "dumb") != 0;
+    }();
+    return terminal;
+}
+
+void escape(const char* sequence) {
+    if (onTerminal())
+        std::fputs(sequence, stdout);
+}
+
+std::string hostForm(std::string name) {
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return name;
+}
+
+bool sameNoCase(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b))
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool isRegular(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The entry of dir whose name equals name without regard to case.
+std::string matchInDirectory(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr)
+        return std::string();
+    std::string found;
+    while (const dirent* e = ::readdir(d)) {
+        if (sameNoCase(name, e->d_name)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+void splitHost(const std::string& path, std::string& dir, std::string& name) {
+    std::size_t slash = path.rfind('/');
+    dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void consoleWrite(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void setAttribute(int attribute) {
+    switch (attribute) {
+    case AttrWindow:
+        escape("\x1b[0;44m");
+        break;
+    case AttrText:
+        escape("\x1b[0;1;37;44m");
+        break;
+    case AttrField:
+        escape("\x1b[0;1;37;40m");
+        break;
+    default:
+        escape("\x1b[0m");
+        break;
+    }
+}
+
+void openWindow() {
+    if (!onTerminal())
+        return;
+    escape("\x1b[0m\x1b[2J\x1b[1;11r");
+    setAttribute(AttrWindow);
+    for (int line = 1; line <= WindowLines; ++line) {
+        std::printf("\x1b[%d;1H\x1b[2K", line);
+    }
+    escape("\x1b[1;1H");
+    std::fflush(stdout);
+}
+
+void restoreWindow() {
+    escape("\x1b[0m\x1b[r");
+    escape("\r");
+    std::fflush(stdout);
+}
+
+void cursorToLine(int line) {
+    if (onTerminal())
+        std::printf("\x1b[%d;1H", line);
+    std::fflush(stdout);
+}
+
+void cursorBack(int cells) {
+    if (onTerminal())
+        std::printf("\x1b[%dD", cells);
+    std::fflush(stdout);
+}
+
+bool readConsoleLine(std::string& line, std::size_t maxChars) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (c == '\r')
+            continue;
+        if (line.size() < maxChars)
+            line += static_cast<char>(c);
+    }
+    return any;
+}
+
+int readAnswerKey() {
+    for (;;) {
+        int c = std::getchar();
+        if (c == EOF)
+            return -1;
+        if (c != '\n' && c != '\r')
+            return c;
+    }
+}
+
+void beep() {
+    consoleWrite("\a");
+}
+
+std::string findFile(const std::string& name) {
+    std::string path = hostForm(name);
+    if (isRegular(path))
+        return path;
+    std::string dir, base;
+    splitHost(path, dir, base);
+    std::string match = matchInDirectory(dir, base);
+    if (match.empty() || !isRegular(dir + match))
+        return std::string();
+    return dir + match;
+}
+
+std::string outputPath(const std::string& name) {
+    std::string found = findFile(name);
+    return found.empty() ? hostForm(name) : found;
+}
+
+bool removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool InputFile::open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "rb");
+    return file_ != nullptr;
+}
+
+InputFile::~InputFile() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool InputFile::readLine(std::string& line, std::size_t maxChars) {
+    line.clear();
+    if (atEnd_ || file_ == nullptr)
+        return false;
+    std::size_t taken = 0;
+    bool cut = false;
+    while (taken < maxChars) {
+        int c = std::fgetc(file_);
+        if (c == EOF || c == EndOfFileByte) {
+            atEnd_ = true;
+            break;
+        }
+        if (c == '\r') {
+            int next = std::fgetc(file_);
+            if (next == '\n')
+                c = next;
+            else if (next != EOF)
+                std::ungetc(next, file_);
+        }
+        ++taken;
+        if (c == 0)
+            cut = true;
+        if (!cut)
+            line += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    return taken > 0;
+}
+
+bool OutputFile::open(const std::string& finalPath) {
+    finalPath_ = finalPath;
+    std::string dir, name;
+    splitHost(finalPath, dir, name);
+    tempPath_ = dir + "VK$CONV.TMP";
+    removeFile(tempPath_);
+    file_ = std::fopen(tempPath_.c_str(), "wb");
+    return file_ != nullptr;
+}
+
+bool OutputFile::write(const std::string& bytes) {
+    if (file_ == nullptr || failed_)
+        return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        failed_ = true;
+    return !failed_;
+}
+
+bool OutputFile::commit(const std::string& staleSnapshot) {
+    if (file_ == nullptr)
+        return false;
+    bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    // The snapshot goes first: a crash then leaves the old card file
+    // without it, never the new one with a stale one.
+    if (ok && !staleSnapshot.empty())
+        ok = removeFile(staleSnapshot);
+    if (ok)
+        ok = std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
+    if (!ok)
+        removeFile(tempPath_);
+    return ok;
+}
+
+OutputFile::~OutputFile() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        removeFile(tempPath_);
+    }
+}
+
+} // namespace vokconv

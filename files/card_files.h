@@ -1,0 +1,73 @@
+// Card files: the loader that opens or merges a card file (recognising the
+// organiser CSV and text lists on the way and preferring a snapshot beside
+// the file), the save with its dialogue, backup and snapshot, the snapshot
+// file itself with the parked cards of VOK_$BF.DAT, and the file menu with
+// its operations. Every file is replaced by writing a temporary file beside
+// it first, so a failed write leaves the old file and its backup as they were.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vok {
+
+class DosFile;
+
+// Results of loadCardFile.
+constexpr int LoadDone = 1;       // loaded, merged, or a new file started
+constexpr int LoadRetry = 2;      // not opened, no new file; ask again
+constexpr int LoadCancelled = -1; // Esc, empty name, a critical error
+constexpr int LoadAbandoned = -2; // editor abandoned, or the format check failed
+constexpr int LoadNoFiles = -3;   // nothing of the kind to choose from
+
+// Sources of loadCardFile.
+constexpr int SourceStart = 0; // the "/f:" name may be used without asking
+constexpr int SourceAsk = 2;   // always ask
+
+// Opens a card file (replacing the store) or merges one into it.
+int loadCardFile(int source, bool merge);
+
+// Saves the store under the current name without a question (quiet) or
+// through the save dialogue. The result of the final pause, 0 when the user
+// left the dialogue or nothing was written.
+int saveCardFile(bool quiet);
+
+// The snapshot beside a card file and the parked cards. writeSnapshot
+// replaces the file whole or leaves it untouched (false); readSnapshot
+// answers 1 when the store now holds the snapshot's cards, 0 when the file
+// is missing, too short, signed wrongly or larger than the store (the store
+// is then empty). keepLocation leaves the browse drive and directory as
+// they are.
+bool writeSnapshot(const std::string& path);
+int readSnapshot(const std::string& path, bool keepLocation = false);
+// The parked cards in the program directory's VOK_$BF.DAT.
+bool readParkedCards();
+bool writeParkedCards();
+
+// The file menu: mode 1 or 2 (2 opens the records menu instead when the
+// browse directory holds no card file), mode 4 opens a card file at once.
+int fileMenu(int mode, const char* title);
+// Open or merge through the loader, asking again while it says so.
+void openOrMerge(bool merge);
+void deleteCardFile();
+void renameCardFile();
+// 1 when the browse directory changed, 0 when the user left.
+int changeDataDirectory(int flags);
+void chooseFileKind();
+
+// Replaces path by what write puts into a temporary file beside it, once
+// the temporary file is complete on disk: beforeMove runs (false stops),
+// then with a backup path the old file is moved there (an older backup is
+// deleted), else it is deleted, and the new file takes its name. False,
+// with the old file and backup untouched, when the write fails.
+bool replaceFile(const std::string& path, const std::string& backupPath,
+                 const std::function<bool(DosFile&)>& write,
+                 const std::function<bool()>& beforeMove = {});
+
+// Shows that a file could not be written (the path in brackets).
+void reportWriteFailure(const std::string& path);
+
+// Sets the core's card-file services (start-up, hot keys, quit).
+void wireFileServices();
+
+} // namespace vok

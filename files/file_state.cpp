@@ -1,0 +1,42 @@
+// The card files' state and the small name helpers the dialogues share.
+#include "files/file_state.h"
+
+#include "core/process.h"
+
+namespace vok {
+
+FileState& fileState() {
+    static FileState state;
+    return state;
+}
+
+FileHooks& fileHooks() {
+    static FileHooks hooks;
+    return hooks;
+}
+
+std::string currentBaseName() {
+    const std::string& name = process().currentFileName;
+    return name.substr(0, name.find('.'));
+}
+
+std::string kindExtension(int kind) {
+    if (kind == KindCardFile)
+        return ".VOK";
+    if (kind == KindCsvFile)
+        return ".CSV";
+    return std::string();
+}
+
+std::string kindPatternExtension(int kind) {
+    std::string ext = kindExtension(kind);
+    return ext.empty() ? std::string(".*") : ext;
+}
+
+bool isPlainFileName(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos)
+        return false;
+    return name.find_first_of("\\/:") == std::string::npos;
+}
+
+} // namespace vok

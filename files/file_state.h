@@ -1,0 +1,124 @@
+// The card files' own state (the file kind, the log path of the current
+// card file) with the message numbers of the file dialogues, and the calls
+// the file code makes into subsystems that are wired in at start-up: the
+// link log, the last-file note, the passwords, the settings chooser and
+// the dial-out's last number. Each call may be left unset.
+#pragma once
+
+#include <string>
+
+namespace vok {
+
+// File kinds: what open, merge and save offer.
+constexpr int KindCardFile = 0;
+constexpr int KindAnyAsCsv = 1;
+constexpr int KindAnyAsTextList = 2;
+constexpr int KindCsvFile = 3;
+
+// clang-format off
+constexpr int MsgMergeTitle        = 72;
+constexpr int MsgOpenTitle         = 73;
+constexpr int MsgNamePrompt        = 74;
+constexpr int MsgCannotOpen        = 75;  // %s path
+constexpr int MsgStartNewFile      = 76;
+constexpr int MsgReading           = 77;
+constexpr int MsgReadingPath       = 78;  // %s path
+constexpr int MsgReadingCard       = 79;  // %d card
+constexpr int MsgBadFormat         = 80;
+constexpr int MsgOneCardRead       = 81;  // %d %s
+constexpr int MsgCardsRead         = 82;  // %d %s
+constexpr int MsgOneCardAdded      = 83;  // %d %ld
+constexpr int MsgCardsAdded        = 84;  // %d %ld
+constexpr int MsgOnlyMarked        = 85;
+constexpr int MsgMarkedLetters     = 86;
+constexpr int MsgNothingToSave     = 87;
+constexpr int MsgSaveTitle         = 88;
+constexpr int MsgSaveMarkedTitle   = 89;
+constexpr int MsgNoFilesYet        = 90;
+constexpr int MsgSavePrompt        = 91;
+constexpr int MsgFileExists        = 92;  // %s path
+constexpr int MsgReplaceQuestion   = 93;
+constexpr int MsgSaving            = 94;
+constexpr int MsgOneCardWritten    = 95;  // %d %s
+constexpr int MsgCardsWritten      = 96;  // %d %s
+constexpr int MsgDeleteTitle       = 97;
+constexpr int MsgNothingToDelete   = 98;
+constexpr int MsgDeletePrompt      = 99;
+constexpr int MsgDeleteRemembered1 = 100;
+constexpr int MsgDeleteRemembered2 = 101;
+constexpr int MsgDeleted           = 102; // %s
+constexpr int MsgDeleteMissing     = 103; // %s
+constexpr int MsgRenameTitle       = 104;
+constexpr int MsgNothingToRename   = 105;
+constexpr int MsgRenameOldPrompt   = 106;
+constexpr int MsgRenameNewPrompt   = 107;
+constexpr int MsgRenamed           = 108; // %s %s
+constexpr int MsgRenameTargetTaken = 109; // %s
+constexpr int MsgRenameMissing     = 110; // %s
+constexpr int MsgDirectoryTitle    = 111;
+constexpr int MsgDirectoryPrompt   = 112;
+constexpr int MsgNoSuchDirectory   = 113; // %s
+constexpr int MsgDirectoryChanged  = 114; // %s %s
+constexpr int MsgNoFileOfKind      = 115; // %s
+constexpr int MsgFileMenuTitle     = 116;
+constexpr int MsgFirstCardItem     = 117;
+constexpr int MsgOpenItem          = 118;
+constexpr int MsgMergeItem         = 119;
+constexpr int MsgSaveItem          = 120;
+constexpr int MsgDeleteItem        = 121;
+constexpr int MsgRenameItem        = 122;
+constexpr int MsgDirectoryItem     = 123;
+constexpr int MsgLettersWithCards  = 124;
+constexpr int MsgLettersFirstCard  = 125;
+constexpr int MsgLettersNoCards    = 126;
+constexpr int MsgFileKindItem      = 384;
+constexpr int MsgCardFilesName     = 385;
+constexpr int MsgCsvFilesName      = 386;
+constexpr int MsgAnyFilesName      = 387;
+// Not in the older message files: shown when a file could not be written
+// (%s the path); message 75 stands in when the file lacks it.
+constexpr int MsgWriteFailed       = 388;
+// clang-format on
+
+struct FileState {
+    int fileKind = KindCardFile;
+    std::string cardLogPath; // the current card file's log
+    // The "/f:" name is used once, by the first load at start.
+    bool commandLineNameUsed = false;
+};
+
+FileState& fileState();
+
+// currentFileName cut at its first ".".
+std::string currentBaseName();
+// The extension a kind adds to typed names (".VOK", ".CSV", or none).
+std::string kindExtension(int kind);
+// The extension of a kind's file pattern (".*" for kinds 1 and 2).
+std::string kindPatternExtension(int kind);
+// A name the user typed or picked holds no drive, path separator or "..".
+bool isPlainFileName(const std::string& name);
+
+struct FileHooks {
+    // Appends a line to the card file's log.
+    void (*writeLogLine)(const std::string& text) = nullptr;
+    // The last-file note: mode 0 answers 1 when it names the current card
+    // file and the organiser agrees; modes 1 and 2 rewrite it.
+    int (*lastFileNote)(int mode) = nullptr;
+    // The organiser tag the last mode-0 reading found in the note.
+    std::string (*lastFileNoteTag)() = nullptr;
+    // Password store: placeholders cleared and the accepted password
+    // dropped when it equals the card password; whether the card or the
+    // backup password is set.
+    void (*normalisePasswords)(bool clearPlaceholders) = nullptr;
+    bool (*cardOrBackupPasswordSet)() = nullptr;
+    // The settings chooser: chosen index, -1 empty, -2 cancelled, -3 no
+    // such choice.
+    int (*chooseSetting)(const char* text, int current, int helpTopic) = nullptr;
+    // The dial-out's last number, kept by snapshots.
+    std::string (*dialNumber)() = nullptr;
+    void (*setDialNumber)(const std::string& number) = nullptr;
+};
+
+FileHooks& fileHooks();
+
+} // namespace vok

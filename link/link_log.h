@@ -1,0 +1,33 @@
+// The link log: the program's only log, a text file beside the current
+// card file (name from "/lf:" when given) with a time stamp on every line.
+// A line describing a command waits as the pending line and is written only
+// when an error line follows it; error lines are counted.
+#pragma once
+
+#include <string>
+
+namespace vok {
+
+// Prefix of every error line.
+constexpr int MsgLogErrorPrefix = 323;
+
+struct LinkLogState {
+    std::string linkLogPath; // file of the last line written; empty before
+    std::string pendingLine;
+    int errorCount = 0;
+    bool logSuppressed = false;
+};
+
+LinkLogState& linkLog();
+
+// ' ': " dd/mm/yy hh:mm:ss "; any other c: "hh:mm" c "dd-mm-yy".
+std::string timeStamp(char c);
+// Appends one stamped line (an empty text writes nothing); returns text.
+// A file that does not open loses the line silently.
+const std::string& writeLog(const std::string& text);
+// The pending line (if any), then message 323 and text; counts the error.
+void writeLogError(const std::string& text);
+void setPendingLogLine(const std::string& text);
+void clearPendingLogLine();
+
+} // namespace vok

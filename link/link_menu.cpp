@@ -1,0 +1,223 @@
+// The link menu, the send menu and the port test.
+#include "link/link_menu.h"
+
+#include "core/hot_keys.h"
+#include "core/message_catalog.h"
+#include "core/process.h"
+#include "core/recovery.h"
+#include "link/connection.h"
+#include "link/serial_port.h"
+#include "platform/platform.h"
+#include "store/record_store.h"
+#include "ui/keyboard.h"
+#include "ui/line_editor.h"
+#include "ui/menu.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+#include "ui/text_format.h"
+
+#include <algorithm>
+
+namespace vok {
+
+namespace {
+
+constexpr int MenuTitleRow = 3;
+constexpr int LinkMenuFirstRow = 6;
+constexpr int SendMenuFirstRow = 7;
+constexpr int MenuItemCount = 5;
+constexpr std::uint8_t ScanF2 = 0x3C;
+
+constexpr int PortTestTitleRow = 3;
+constexpr int PortTestClearFrom = 4;
+constexpr int PortTestCurrentRow = 5;
+constexpr int PortTestFailureClearFrom = 5;
+constexpr int PortTestFailureRow = 6;
+constexpr int PortTestPromptRow = 7;
+constexpr int PortTestTextColumn = 3;
+constexpr int PortTestConnectedWaitTicks = 60;
+
+// clang-format off
+// link menu item messages, in display order
+constexpr int kLinkMenuItems[MenuItemCount] = {317, 318, 319, 320, 321};
+constexpr int kSendMenuItems[MenuItemCount] = {288, 289, 290, 291, MsgSendMenuLastItem};
+// clang-format on
+
+// An item of a menu: the operation it starts (null: not there).
+using MenuAction = void (*)();
+
+// Reads keys until one picks an item; -1 leaves the menu.
+int readMenuItem(int lettersMessage) {
+    for (;;) {
+        KeyCode key = waitKey();
+        auto ch = static_cast<std::uint8_t>(key & 0xFF);
+        if (key == KeyIns) {
+            keyboard().pendingHotKey = hotKeyLetter(HotKeyNewCard);
+            return -1;
+        }
+        if (ch == CharEsc || ch == ' ')
+            return -1;
+        int scan = key >> 8;
+        if (ch == 0 && scan >= ScanF2 && scan < ScanF2 + MenuItemCount)
+            return scan - ScanF2;
+        if (ch != 0) {
+            int at = indexOfChar(message(lettersMessage), upcaseChar(ch));
+            if (at >= 0 && at < MenuItemCount && message(lettersMessage)[at] != 0)
+                return at;
+        }
+        platform().beep();
+    }
+}
+
+void openLinkScreen(int helpTopic, int title, int firstRow, const int (&items)[MenuItemCount]) {
+    openScreen(helpTopic);
+    setWindow(WindowContent);
+    showFileLine();
+    showRecordCounts();
+    openMenu(message(title), MenuTitleRow, firstRow, true);
+    for (int item : items)
+        addMenuItem(message(item));
+}
+
+// Runs a menu item with the abort point landing back in its menu.
+void runItem(MenuAction action) {
+    if (!action)
+        return;
+    try {
+        action();
+    } catch (const AbortPoint&) {
+    }
+}
+
+void runLinkItem(int item) {
+    LinkMenuActions& a = linkMenuActions();
+    // clang-format off
+    const MenuAction actions[MenuItemCount] = {
+        sendMenu, a.backupOrganiser, a.sendRemoteMessage, a.choosePassword, portTest,
+    };
+    // clang-format on
+    runItem(actions[item]);
+}
+
+// Empties rows from..to of the current window (clamped to its height).
+void clearRows(int from, int to) {
+    const Window& w = screen().window;
+    to = std::min(to, w.bottom - w.top + 1);
+    for (int row = from; row <= to; ++row) {
+        gotoXY(1, row);
+        clearToEndOfLine();
+    }
+}
+
+// One probe on the port the user typed; true when it connected.
+bool tryPort(std::uint8_t typed) {
+    SerialPort& sp = serialPort();
+    if (typed >= '4' || !sp.device)
+        return false;
+    clearRows(PortTestClearFrom, ScreenRows);
+    gotoXY(1, PortTestClearFrom);
+    resetModemLines();
+    try {
+        return connect(sp.linkSpeedCode, 0) == ConnectOk;
+    } catch (const AbortPoint&) {
+        return false;
+    }
+}
+
+} // namespace
+
+LinkMenuActions& linkMenuActions() {
+    static LinkMenuActions instance;
+    return instance;
+}
+
+void linkMenu(int preselect) {
+    int item = preselect > 0 && preselect <= MenuItemCount ? preselect - 1 : -1;
+    for (;;) {
+        if (item < 0) {
+            openLinkScreen(HelpTopicLinkMenu, MsgLinkMenuTitle, LinkMenuFirstRow, kLinkMenuItems);
+            item = readMenuItem(MsgLinkMenuLetters);
+            if (item < 0)
+                return;
+        }
+        runLinkItem(item);
+        item = -1;
+        if (keyboard().keyShift == ShiftEscape)
+            return;
+    }
+}
+
+void sendMenu() {
+    LinkMenuActions& a = linkMenuActions();
+    for (;;) {
+        openLinkScreen(HelpTopicSendMenu, MsgSendMenuTitle, SendMenuFirstRow, kSendMenuItems);
+        int item = readMenuItem(MsgSendMenuLetters);
+        if (item < 0)
+            return;
+        bool needsCards = item == 0 || item == 3;
+        if (needsCards && recordStore().count == 0) {
+            runItem(a.ensureCardsLoaded);
+        } else {
+            if (a.resetTransferProgress)
+                a.resetTransferProgress();
+            markIndexStale();
+            // clang-format off
+            const MenuAction actions[MenuItemCount] = {
+                a.sendCards, a.remoteTransfer, a.cardFileDialOut, a.restoreMenu, a.eraseOrganiser,
+            };
+            // clang-format on
+            runItem(actions[item]);
+        }
+        if (keyboard().keyShift == ShiftEscape)
+            return;
+    }
+}
+
+void portTest() {
+    SerialPort& sp = serialPort();
+    LinkMenuActions& a = linkMenuActions();
+    openScreen(HelpTopicPortTest);
+    if (a.normalisePasswords)
+        a.normalisePasswords(false);
+    showTitle(message(MsgPortTestTitle), PortTestTitleRow);
+    for (;;) {
+        gotoXY(PortTestTextColumn, PortTestCurrentRow);
+        clearToEndOfLine();
+        writeMarkup(formatText(message(MsgPortTestCurrent), {sp.portIndex}));
+        gotoXY(PortTestTextColumn, PortTestPromptRow);
+        clearToEndOfLine();
+        writeMarkup(message(MsgPortTestPrompt));
+        std::string typed;
+        if (editLine(typed, EditDigits, 1, 0) == EditCancelled)
+            return;
+        auto ch = static_cast<std::uint8_t>(typed.empty() ? 0 : typed[0]);
+
+        int previous = sp.portIndex;
+        bool savedAuto = sp.tryOtherPort;
+        sp.tryOtherPort = false;
+        // Opened afresh, so an adapter plugged in again is found.
+        closePorts();
+        selectPort(ch);
+        setCursorShape(0);
+        if (tryPort(ch))
+            break;
+
+        closePorts();
+        selectPort(previous);
+        sp.tryOtherPort = savedAuto;
+        clearRows(PortTestFailureClearFrom, ScreenRows);
+        showTitle(message(MsgPortTestFailed), PortTestFailureRow);
+        keyboard().helpTopic = HelpTopicPortTestFailed;
+        refreshScreen(0);
+        if (waitForKey(WaitNoLimit) == CharEsc)
+            return;
+        keyboard().helpTopic = HelpTopicPortTest;
+        refreshScreen(0);
+    }
+    ProcessState& ps = process();
+    ps.errorText = formatText(message(MsgPortTestConnected), {sp.portIndex});
+    showTitle(ps.errorText, whereY() + 2);
+    waitForKey(PortTestConnectedWaitTicks);
+}
+
+} // namespace vok

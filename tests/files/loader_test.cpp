@@ -1,0 +1,458 @@
+// Opening, merging and saving card files: the grammar as the loader sees
+// it, round trips through the text and the snapshot, merge rules, the
+// foreign formats, and what a failed save leaves on the disk.
+#include "files/card_grammar.h"
+#include "files_fixture.h"
+#include "ui/keyboard.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace vok::test {
+namespace {
+
+const std::string Trailer = std::string("00057\x1A");
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+class LoaderTest : public FilesTest {};
+
+struct GrammarCase {
+    const char* what;
+    std::string file;
+    int result;
+    int cards;
+};
+
+TEST_F(LoaderTest, GrammarAcceptAndReject) {
+    const std::string a = bars({"ALPHA", "", "", "", "", "1"});
+    const std::string b = bars({"BETA"});
+    const std::string tenFields = "A|B|C|D|E|F|G|H|I|J";
+    // clang-format off
+    const GrammarCase cases[] = {
+        {"plain cards and trailer",  "00001\n" + a + "\n+00002\n" + b + "\n" + Trailer,      LoadDone,     2},
+        {"template first",           ".t1\n\n\n\n\n\n\n\n\n\n\n\n00001\n" + a + "\n" + Trailer, LoadDone, 1},
+        {"directives skipped",       ".p\n.A\n.oa\n00001\n" + a + "\n" + Trailer,            LoadDone,     1},
+        {"eleven field lines",       "00001\nALPHA\n\n\n\n\n1\n\n\n\n\n\n" + Trailer,        LoadDone,     1},
+        {"three lines then bars",    "00001\nALPHA\n\n\n||1|||||\n" + Trailer,               LoadDone,     1},
+        {"no trailer, line end",     "00001\n" + a + "\n",                                   LoadDone,     1},
+        {"last card cut short",      "00001\n" + a + "\n00002\n" + b,                        LoadDone,     1},
+        {"last card ten fields",     "00001\n" + tenFields + "\n" + Trailer,                  LoadAbandoned, 1},
+        {"five digits without 0",    "00001\n" + a + "\n10002\n" + b + "\n" + Trailer,       LoadAbandoned, 2},
+        {"prefix with four digits",  "00001\n" + a + "\n+0002\n" + b + "\n" + Trailer,       LoadAbandoned, 2},
+        {"empty file",               "",                                                      LoadAbandoned, 0},
+        // Not a card file, so read as a text list whose entries are unusable.
+        {"binary junk",              std::string("\x01\x02\xff\xfe\x00\x7f\n\x1b\x1b", 10),   LoadDone,      0},
+    };
+    // clang-format on
+    for (const GrammarCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetStore();
+        if (c.result != LoadDone)
+            tp.pushKey(KeySpace);
+        writeData("G.VOK", crlf(c.file));
+        EXPECT_EQ(openNamed("G.VOK"), c.result);
+        EXPECT_EQ(recordStore().count, c.cards);
+        if (c.result == LoadDone) {
+            EXPECT_EQ(process().currentFileName, "G.VOK");
+        }
+    }
+}
+
+TEST_F(LoaderTest, HeaderNumbersMarksAndCursor) {
+    writeData("M.VOK", crlf("00003\n" + bars({"C"}) + "\n+00001\n" + bars({"A"}) + "\n-00002\n" +
+                            bars({"B"}) + "\n*00004\n" + bars({"D"}) + "\n" + Trailer));
+    ASSERT_EQ(openNamed("M.VOK"), LoadDone);
+    // File order, the file's numbers, the marks of the prefixes.
+    std::vector<Card> expected = {
+        {card({"C"}), 3, 0}, {card({"A"}), 1, 1}, {card({"B"}), -2, 9}, {card({"D"}), 4, 0x14}};
+    EXPECT_EQ(cards(), expected);
+    EXPECT_EQ(recordStore().numberCursor, 57);
+    EXPECT_TRUE(numberInUse(2));
+    EXPECT_EQ(recordStore().changeCount, 0);
+    ASSERT_FALSE(logLines().empty());
+    EXPECT_EQ(logLines().back(), "4 cards read from [C:\\DATA\\M.VOK]");
+}
+
+TEST_F(LoaderTest, NumbersOutsideTheBitmapOrTakenTwiceAreRenumbered) {
+    writeData("N.VOK", crlf("09000\n" + bars({"A"}) + "\n00005\n" + bars({"B"}) + "\n00005\n" +
+                            bars({"C"}) + "\n-00000\n" + bars({"D"}) + "\n" + Trailer));
+    ASSERT_EQ(openNamed("N.VOK"), LoadDone);
+    std::vector<Card> got = cards();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[1].number, 5);
+    std::set<int> seen;
+    for (const Card& c : got) {
+        int n = c.number < 0 ? -c.number : c.number;
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, HighestNumber);
+        EXPECT_TRUE(seen.insert(n).second) << "number " << n << " twice";
+    }
+    EXPECT_LT(got[3].number, 0); // a deletion-marked card keeps its sign
+    EXPECT_LE(recordStore().numberCursor, HighestNumber);
+}
+
+TEST_F(LoaderTest, OnlyTheFirst2048EntriesAreRead) {
+    std::string file;
+    for (int i = 1; i <= 2100; ++i)
+        file += "0" + std::string(4 - std::to_string(i).size(), '0') + std::to_string(i) + "\n" +
+                bars({"CARD " + std::to_string(i)}) + "\n";
+    writeData("BIG.VOK", crlf(".t1\n" + bars({}) + "\n" + file));
+    ASSERT_EQ(openNamed("BIG.VOK"), LoadDone);
+    EXPECT_EQ(recordStore().count, 2047); // the template counts as one entry
+}
+
+TEST_F(LoaderTest, OverlongLinesAreRefusedWithoutHarm) {
+    const std::string good = bars({"GOOD"});
+    // clang-format off
+    const std::string files[] = {
+        "00001\n" + std::string(5000, 'X') + "\n" + Trailer,                        // field line
+        "00001\n" + std::string(200, 'A') + "|" + std::string(200, 'B') + "|||||||||\n" + Trailer, // card text
+        "00001\n" + good + "\n" + std::string(9000, '0') + "\n" + good + "\n" + Trailer, // header line
+        "00001\n\"" + std::string(3000, 'Q') + "\n" + Trailer,                      // open quote
+    };
+    // clang-format on
+    for (const std::string& f : files) {
+        resetStore();
+        tp.pushKey(KeySpace);
+        writeData("L.VOK", f);
+        EXPECT_EQ(openNamed("L.VOK"), LoadAbandoned);
+        for (const Card& c : cards())
+            EXPECT_LE(c.text.size(), CardTextChars);
+        EXPECT_EQ(readData("L.VOK"), f); // nothing written back
+    }
+}
+
+TEST_F(LoaderTest, AFailedOpenForgetsThePreviousName) {
+    writeData("A.VOK", crlf("00001\n" + bars({"A"}) + "\n" + Trailer));
+    ASSERT_EQ(openNamed("A.VOK"), LoadDone);
+    writeData("BAD.VOK", crlf("00001\nA|B\n" + Trailer));
+    tp.pushKey(KeySpace);
+    EXPECT_EQ(openNamed("BAD.VOK"), LoadAbandoned);
+    EXPECT_NE(process().currentFileName, "A.VOK");
+}
+
+TEST_F(LoaderTest, MissingFileOffersANewOne) {
+    writeData("OTHER.VOK", crlf("00001\n" + bars({"A"}) + "\n" + Trailer));
+    tp.pushText("N");
+    EXPECT_EQ(openNamed("NEW.VOK"), LoadRetry);
+    tp.pushText("Y");
+    EXPECT_EQ(openNamed("NEW.VOK"), LoadDone);
+    EXPECT_EQ(recordStore().count, 0);
+    EXPECT_EQ(process().currentFileName, "NEW.VOK");
+    EXPECT_FALSE(dataExists("NEW.VOK"));
+}
+
+TEST_F(LoaderTest, NoFileOfTheKind) {
+    EXPECT_EQ(openNamed("X.VOK"), LoadNoFiles);
+}
+
+class RoundTripTest : public FilesTest {
+  protected:
+    // A store with every state: none, selected (toggled and stored),
+    // toggled back, deletion, P; a template and a cursor.
+    void fillStore() {
+        RecordStore& rs = recordStore();
+        const char* names[] = {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FOX"};
+        for (int i = 0; i < 6; ++i) {
+            std::string text =
+                card({names[i], "1 ROAD", "", "", "", "0123 " + std::to_string(i), "HOME"});
+            ASSERT_NE(insertSorted(text.c_str(), static_cast<std::int16_t>(i + 1), 0, 0), -1);
+            markNumber(i + 1);
+        }
+        toggleSelect(1, false);                     // BAKER selected (mark 2)
+        setMarkBits(recordAt(2), MarkFileSelected); // CLARK stored "+", toggled back
+        toggleSelect(2, false);
+        setMarkBits(recordAt(3), MarkFileSelected); // DAVIS stored "+"
+        toggleSelect(4, true);                      // EVANS deletion-marked
+        toggleP(5);                                 // FOX in P
+        setMarkBits(recordAt(0), MarkEdited);
+        std::string tmpl = card({"NAME", "STREET"});
+        std::memcpy(rs.cardTemplate.data(), tmpl.c_str(), tmpl.size() + 1);
+        rs.hasTemplate = true;
+        rs.numberCursor = 321;
+        process().currentFileName = "CARDS.VOK";
+        countMarks();
+    }
+};
+
+TEST_F(RoundTripTest, TextAndSnapshotGiveTheSameCards) {
+    fillStore();
+    std::vector<int> states;
+    for (std::uint32_t p = 0; !isEndMarker(p); p = nextRecord(p))
+        states.push_back(cardState(p));
+    saveCardFile(true);
+    ASSERT_TRUE(dataExists("CARDS.VOK"));
+    ASSERT_TRUE(dataExists("CARDS.BIN"));
+    EXPECT_EQ(recordStore().changeCount, 0);
+    std::vector<Card> saved = cards();
+    // Written states took their stored form; none and toggled-back kept theirs.
+    EXPECT_EQ(saved[1].mark, MarkFileSelected);
+    EXPECT_EQ(saved[2].mark, 3);
+    EXPECT_EQ(saved[3].mark, MarkFileSelected);
+    EXPECT_EQ(saved[4].mark, MarkFileDeletion);
+    EXPECT_EQ(saved[5].mark, MarkFileP);
+    EXPECT_EQ(saved[0].mark, MarkEdited);
+
+    std::string text = readData("CARDS.VOK");
+    EXPECT_EQ(text.substr(0, 5), ".t1\r\n");
+    EXPECT_NE(text.find("+00002\r\nBAKER|1 ROAD||||0123 1|HOME||||\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n00003\r\nCLARK"), std::string::npos);
+    EXPECT_NE(text.find("-00005\r\nEVANS"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 6), std::string("00321\x1A"));
+
+    // From the snapshot: everything, the editor's mark included.
+    resetStore();
+    ASSERT_EQ(openNamed("CARDS.VOK"), LoadDone);
+    EXPECT_EQ(cards(), saved);
+    EXPECT_EQ(recordStore().numberCursor, 321);
+    EXPECT_TRUE(recordStore().hasTemplate);
+
+    // From the text: same texts, numbers and states, the template, the cursor.
+    tp.files.remove("C:\\DATA\\CARDS.BIN");
+    resetStore();
+    recordStore().hasTemplate = false;
+    ASSERT_EQ(openNamed("CARDS.VOK"), LoadDone);
+    std::vector<Card> loaded = cards();
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i].text, saved[i].text);
+        EXPECT_EQ(loaded[i].number, saved[i].number);
+        EXPECT_EQ(cardState(recordAt(static_cast<int>(i))), states[i]) << i;
+    }
+    EXPECT_EQ(std::string(recordStore().cardTemplate.data()), card({"NAME", "STREET"}));
+    EXPECT_EQ(recordStore().numberCursor, 321);
+}
+
+TEST_F(RoundTripTest, SecondSaveKeepsTheFirstAsBackup) {
+    fillStore();
+    saveCardFile(true);
+    std::string first = readData("CARDS.VOK");
+    deleteAt(0);
+    saveCardFile(true);
+    EXPECT_EQ(readData("CARDS.BAK"), first);
+    EXPECT_NE(readData("CARDS.VOK"), first);
+    EXPECT_FALSE(dataExists("VK$SAVE.TMP"));
+}
+
+TEST_F(RoundTripTest, AFailedWriteLeavesFileBackupAndSnapshot) {
+    fillStore();
+    saveCardFile(true);
+    deleteAt(0);
+    saveCardFile(true);
+    const std::string file = readData("CARDS.VOK"), backup = readData("CARDS.BAK"),
+                      snapshot = readData("CARDS.BIN");
+    // The temporary file cannot be created: a directory has its name.
+    ASSERT_TRUE(tp.files.makeDirectory("C:\\DATA\\VK$SAVE.TMP"));
+    deleteAt(0);
+    recordStore().changeCount = 5;
+    tp.pushKey(KeySpace);
+    EXPECT_EQ(saveCardFile(true), 0);
+    EXPECT_EQ(readData("CARDS.VOK"), file);
+    EXPECT_EQ(readData("CARDS.BAK"), backup);
+    EXPECT_EQ(readData("CARDS.BIN"), snapshot);
+    EXPECT_EQ(recordStore().changeCount, 5);
+    EXPECT_NE(tp.screenText().find("M388"), std::string::npos);
+}
+
+TEST_F(RoundTripTest, OnlyTheMarkedCards) {
+    fillStore();
+    saveCardFile(true);
+    ASSERT_TRUE(dataExists("CARDS.BIN"));
+    recordStore().changeCount = 3;
+    tp.pushText("M");     // only the marked cards
+    tp.pushKey(KeyEnter); // the offered name
+    saveCardFile(false);
+    std::string text = readData("CARDS.VOK");
+    EXPECT_EQ(text.find(".t1"), std::string::npos);
+    EXPECT_EQ(text.find("ADAMS"), std::string::npos);
+    EXPECT_EQ(text.find("CLARK"), std::string::npos);
+    EXPECT_NE(text.find("BAKER"), std::string::npos);
+    EXPECT_FALSE(dataExists("CARDS.BIN"));
+    EXPECT_EQ(process().currentFileName, "CARDS.VOK");
+    EXPECT_EQ(recordStore().changeCount, 0);
+}
+
+TEST_F(RoundTripTest, CsvAndTextListExports) {
+    fillStore();
+    fileState().fileKind = KindCsvFile;
+    process().currentFileName = "BOOK.CSV";
+    saveCardFile(true);
+    std::string csv = readData("BOOK.CSV");
+    EXPECT_EQ(csv.substr(0, 10), "\"ADAMS\",\"\"");
+    EXPECT_EQ(csv.substr(csv.size() - 6), std::string("00321\x1A")); // ".CSV" keeps the trailer
+    EXPECT_FALSE(dataExists("BOOK.BIN"));
+
+    fileState().fileKind = KindAnyAsCsv;
+    process().currentFileName = "BOOK.001";
+    saveCardFile(true);
+    std::string plain = readData("BOOK.001");
+    EXPECT_EQ(plain.substr(plain.size() - 4), "\"\"\r\n");
+
+    fileState().fileKind = KindAnyAsTextList;
+    process().currentFileName = "LIST.TXT";
+    saveCardFile(true);
+    EXPECT_EQ(readData("LIST.TXT").find("ADAMS\r\n1 ROAD\r\n\r\n0123 0\r\nHOME\r\n\r\nBAKER"), 0u);
+
+    // The exports read back through the loader.
+    fileState().fileKind = KindAnyAsCsv;
+    resetStore();
+    ASSERT_EQ(openNamed("BOOK.001"), LoadDone);
+    EXPECT_EQ(recordStore().count, 6);
+    EXPECT_EQ(std::string(textOf(recordAt(0))),
+              card({"ADAMS", "1 ROAD", "", "", "", "0123 0", "HOME"}));
+    fileState().fileKind = KindAnyAsTextList;
+    resetStore();
+    ASSERT_EQ(openNamed("LIST.TXT"), LoadDone);
+    EXPECT_EQ(recordStore().count, 6);
+}
+
+class MergeTest : public FilesTest {};
+
+TEST_F(MergeTest, IntoItselfAddsOnlyDeletionMarkedCopies) {
+    writeData("S.VOK", crlf("00001\n" + bars({"ANNA"}) + "\n-00002\n" + bars({"BERT"}) +
+                            "\n00003\n" + bars({"CARL"}) + "\n" + Trailer));
+    ASSERT_EQ(openNamed("S.VOK"), LoadDone);
+    tp.files.remove("C:\\DATA\\S.BIN");
+    tp.pushKey(KeySpace);
+    ASSERT_EQ(openNamed("S.VOK", true), LoadDone);
+    std::vector<Card> got = cards();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[1].text, card({"BERT"}));
+    EXPECT_EQ(got[2].text, card({"BERT"}));
+    EXPECT_EQ(recordStore().changeCount, 1);
+    EXPECT_EQ(logLines().back(), "M83");
+}
+
+TEST_F(MergeTest, AddedCardsAreSelectedWhenNoneWasMarked) {
+    writeData("S.VOK", crlf("00001\n" + bars({"ANNA"}) + "\n" + Trailer));
+    ASSERT_EQ(openNamed("S.VOK"), LoadDone);
+    writeData("T.VOK", crlf("00001\n" + bars({"ANNA"}) + "\n00002\n" + bars({"ZOE"}) +
+                            "\n+00003\n" + bars({"BOB"}) + "\n" + Trailer));
+    tp.pushKey(KeySpace);
+    ASSERT_EQ(openNamed("T.VOK", true), LoadDone);
+    std::vector<Card> got = cards();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].text, card({"ANNA"}));
+    EXPECT_EQ(got[1].text, card({"BOB"}));
+    EXPECT_EQ(cardState(recordAt(1)), StateSelected); // its own mark
+    EXPECT_EQ(got[2].text, card({"ZOE"}));
+    EXPECT_EQ(cardState(recordAt(2)), StateSelected); // selected as new
+    EXPECT_EQ(cardState(recordAt(0)), StateNone);
+    EXPECT_EQ(process().currentFileName, "S.VOK"); // a merge keeps the current file
+
+    // With a card marked before, new cards come in unmarked.
+    writeData("U.VOK", crlf("00001\n" + bars({"UMA"}) + "\n" + Trailer));
+    tp.pushKey(KeySpace);
+    ASSERT_EQ(openNamed("U.VOK", true), LoadDone);
+    EXPECT_EQ(std::string(textOf(recordAt(2))), card({"UMA"}));
+    EXPECT_EQ(cardState(recordAt(2)), StateNone);
+}
+
+TEST_F(LoaderTest, OrganiserCsvImport) {
+    fileState().fileKind = KindAnyAsCsv;
+    std::string line21 = "\"O'Neil-Smith & Co\",\"x\",\"1 "
+                         "Road\",\"\",\"\",\"\",\"\",\"\",\"\",\"0123\",\"Mobile & Car\"";
+    for (int i = 11; i < 21; ++i)
+        line21 += ",\"\"";
+    std::string line20 = "\"SHORT\"";
+    for (int i = 1; i < 20; ++i)
+        line20 += ",\"\"";
+    writeData("BOOK.001", line21 + "\r\n" + line20 + "\r\nnot csv\r\n" + line21);
+    ASSERT_EQ(openNamed("BOOK.001"), LoadDone);
+    // The last line has no line end and is still read; the duplicate is kept
+    // (an open appends in file order).
+    ASSERT_EQ(recordStore().count, 2);
+    EXPECT_EQ(std::string(textOf(recordAt(0))),
+              card({"O.NEIL,SMITH * CO", "1 ROAD", "", "", "", "0123", "MOBILE & C"}));
+    EXPECT_NE(numberOf(recordAt(0)), numberOf(recordAt(1)));
+}
+
+TEST_F(LoaderTest, ACardFileWithCsvKindGivesNoCards) {
+    writeData("G.VOK", crlf("00001\n" + bars({"A"}) + "\n" + Trailer));
+    fileState().fileKind = KindCsvFile;
+    writeData("G.CSV", readData("G.VOK"));
+    EXPECT_EQ(openNamed("G.CSV"), LoadDone);
+    EXPECT_EQ(recordStore().count, 0);
+}
+
+} // namespace
+} // namespace vok::test
+
+namespace vok::test {
+namespace {
+
+TEST_F(LoaderTest, TheDemoCardFileOpensCleanly) {
+    const char* source = std::getenv("VOKPC_SOURCE");
+    if (source == nullptr)
+        GTEST_SKIP() << "VOKPC_SOURCE names the source tree";
+    std::ifstream in(std::string(source) + "/tools/demo/DEMO.VOK", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty());
+    writeData("DEMO.VOK", bytes.str());
+    ASSERT_EQ(openNamed("DEMO.VOK"), LoadDone);
+    EXPECT_EQ(recordStore().count, 12);
+    countMarks();
+    EXPECT_EQ(recordStore().markedCount, 4);
+    // The cards lie in sorted order, so a merge of the file finds its own cards.
+    for (int i = 1; i < recordStore().count; ++i)
+        EXPECT_LT(std::string(textOf(recordAt(i - 1))), std::string(textOf(recordAt(i))));
+    // Every field fits its buffer.
+    for (std::uint32_t p = 0; !isEndMarker(p); p = nextRecord(p)) {
+        CardFields f = splitCardFields(textOf(p), '\n');
+        for (int i = 0; i < CardFieldCount; ++i)
+            EXPECT_LE(static_cast<int>(f[static_cast<std::size_t>(i)].size()),
+                      kFieldTable[i].width);
+    }
+}
+
+} // namespace
+} // namespace vok::test
+
+namespace vok::test {
+namespace {
+
+// Files built from the bytes the readers care about, in random order: every
+// one loads or is refused, and the store stays well formed.
+TEST_F(LoaderTest, ScrambledFilesNeverHurt) {
+    const std::string alphabet =
+        std::string("0+-*.tpa\"|,\n\r \x1A", 16) + std::string(1, '\0') + "A9#&";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        std::size_t length = next() % 3000;
+        for (std::size_t i = 0; i < length; ++i)
+            bytes += alphabet[next() % alphabet.size()];
+        for (int kind = 0; kind < 4; ++kind) {
+            resetStore();
+            fileState().fileKind = kind;
+            const std::string name = kind == KindCsvFile ? "R.CSV" : "R.VOK";
+            writeData(name, bytes);
+            tp.onKeysExhausted = [](TestPlatform& t) { t.pushKey(KeySpace); };
+            int result = openNamed(name);
+            EXPECT_TRUE(result == LoadDone || result == LoadAbandoned) << result;
+            for (std::uint32_t p = 0; !isEndMarker(p); p = nextRecord(p))
+                ASSERT_LE(textLengthOf(p), CardTextChars);
+            ASSERT_EQ(readData(name), bytes);
+        }
+    }
+}
+
+} // namespace
+} // namespace vok::test

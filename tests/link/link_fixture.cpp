@@ -1,0 +1,78 @@
+#include "link_fixture.h"
+
+#include "core/message_catalog.h"
+#include "core/options.h"
+#include "core/process.h"
+#include "core/timer.h"
+#include "link/frames.h"
+#include "link/link_log.h"
+#include "link/link_menu.h"
+#include "link/serial_port.h"
+#include "link/services.h"
+
+#include <filesystem>
+
+namespace vok::test {
+
+std::map<int, std::string> linkMessages() {
+    return {
+        {4, "TIME-OUT"},
+        {5, "FRAMING"},
+        {6, "PARITY"},
+        {7, "OVERRUN"},
+        {8, "DATA READY"},
+        {38, "Line error %04X %s"},
+        {39, "Connecting"},
+        {40, "Trying %ld bit/s"},
+        {41, "Identifying"},
+        {42, "Connected at %ld bit/s"},
+        {43, "Sending %s %s"},
+        {44, "Again %s %s"},
+        {45, "Answer %d%s%s"},
+        {46, "Rejected after retries"},
+        {47, "Line error while sending: %s"},
+        {48, "Not acknowledged %d%s%s"},
+        {56, "Command"},
+        {57, "Version"},
+        {178, "Password"},
+        {255, "Port COM%d"},
+        {256, "New port:"},
+        {257, "No answer on this port"},
+        {258, "Organiser found on port %d"},
+        {292, "TMDRE"},
+        {322, "SBMPT"},
+        {323, "ERROR: "},
+    };
+}
+
+void LinkTest::SetUp() {
+    resetProcessState();
+    options() = Options{};
+    linkLog() = LinkLogState{};
+    frameState() = FrameState{};
+    linkMenuActions() = LinkMenuActions{};
+    setPlatform(&tp);
+    catalog().loadLines(messageTexts(MessageTableSize - 1, linkMessages()));
+    installTimerHandler();
+    wireLinkServices();
+    com1 = ports.add(0);
+    selectPort(0);
+    ProcessState& ps = process();
+    ps.currentFileDrive = "C:";
+    ps.currentFileDir = "\\CARDS\\";
+    ps.currentFileName = "PHONES";
+    std::filesystem::create_directories(tp.root() + "/CARDS");
+}
+
+void LinkTest::TearDown() {
+    closePorts();
+    setPlatform(nullptr);
+}
+
+std::string LinkTest::logText(const std::string& dosPath) {
+    if (!tp.fileExists(dosPath))
+        return {};
+    return tp.readHostFile(dosPath);
+}
+
+} // namespace vok::test

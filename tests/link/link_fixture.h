@@ -1,0 +1,39 @@
+// The link's tests start the link the way the program does (messages,
+// tick handler, the link's hooks, COM1 selected) on the test platform with
+// in-memory serial lines and a clock that can be set.
+#pragma once
+
+#include "fake_line.h"
+#include "support/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace vok::test {
+
+class ClockPlatform : public TestPlatform {
+  public:
+    DosDateTime localDateTime() override { return fixedTime ? now : TestPlatform::localDateTime(); }
+    bool fixedTime = false;
+    DosDateTime now;
+};
+
+// Message texts with formats like the shipped file's, recognisable in
+// assertions.
+std::map<int, std::string> linkMessages();
+
+class LinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The log file's contents (empty when it does not exist).
+    std::string logText(const std::string& dosPath = "C:\\CARDS\\PHONES.LOG");
+
+    ClockPlatform tp;
+    FakePorts ports{tp};
+    std::shared_ptr<PeerLine> com1;
+};
+
+} // namespace vok::test

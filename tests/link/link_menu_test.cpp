@@ -1,0 +1,105 @@
+// The link menus and the port test, driven by scripted keys.
+#include "core/hot_keys.h"
+#include "core/process.h"
+#include "link/link_menu.h"
+#include "link/serial_port.h"
+#include "link_fixture.h"
+#include "ui/keyboard.h"
+
+#include <gtest/gtest.h>
+
+namespace vok {
+namespace {
+
+using test::LinkTest;
+
+int calls = 0;
+
+// Answers the failure message with Esc once it is on the screen; keys typed
+// ahead would be read by the probe's keyboard poll.
+void escOnceFailed(TestPlatform& p) {
+    if (p.screenText().find("No answer on this port") != std::string::npos) {
+        p.onKeysExhausted = nullptr;
+        p.pushKey(KeyEsc);
+    }
+}
+
+TEST_F(LinkTest, PortTestKeepsThePortThatAnswers) {
+    auto com2 = ports.add(1);
+    com2->answerRate = 57600;
+    serialPort().tryOtherPort = true;
+    tp.pushText("1\r");
+    portTest(); // the success message goes after 60 ticks
+    EXPECT_EQ(process().errorText, "Organiser found on port 1");
+    EXPECT_NE(tp.screenText().find("Organiser found on port 1"), std::string::npos);
+    EXPECT_EQ(serialPort().portIndex, 1);
+    EXPECT_EQ(serialPort().linkSpeedCode, SpeedCode57600);
+    EXPECT_FALSE(serialPort().tryOtherPort);
+    EXPECT_EQ(com1->probes, 0) << "the port test never alternates";
+}
+
+TEST_F(LinkTest, PortTestFailureRestoresThePortAndAlternation) {
+    serialPort().tryOtherPort = true;
+    ports.add(1);
+    tp.pushText("1\r");
+    tp.onKeysExhausted = escOnceFailed;
+    portTest();
+    EXPECT_EQ(tp.onKeysExhausted, nullptr) << "the failure was shown";
+    EXPECT_EQ(serialPort().portIndex, 0);
+    EXPECT_TRUE(serialPort().tryOtherPort);
+    EXPECT_EQ(ports.line[1]->framesNumbered(9999), 10) << "an announced probe";
+}
+
+TEST_F(LinkTest, EscDuringThePortTestProbeCountsAsFailure) {
+    tp.pushText("0\r");
+    tp.pushKey(KeyEsc); // read by the probe
+    tp.onKeysExhausted = escOnceFailed;
+    portTest();
+    EXPECT_EQ(tp.onKeysExhausted, nullptr) << "the failure was shown";
+    EXPECT_EQ(com1->probes, 1);
+}
+
+TEST_F(LinkTest, PortTestRefusesPortsThatDoNotExist) {
+    tp.pushKey(KeyF6);
+    tp.pushText("5\r"); // not a port: nothing is probed
+    tp.pushText(" ");
+    tp.pushText("2\r"); // COM3 has no device
+    tp.pushKey(KeyEsc);
+    tp.pushKey(KeyEsc);
+    linkMenu(0);
+    EXPECT_EQ(com1->probes, 0);
+    EXPECT_EQ(serialPort().portIndex, 0);
+    EXPECT_TRUE(serialPort().device != nullptr);
+}
+
+TEST_F(LinkTest, ItemsOfOperationsNotThereReturnAtOnce) {
+    calls = 0;
+    linkMenuActions().choosePassword = [] { ++calls; };
+    linkMenuActions().ensureCardsLoaded = [] { calls += 10; };
+    tp.pushText("B");      // backup: not there
+    tp.pushText("p");      // passwords, by its letter in either case
+    tp.pushKey(KeyF2);     // the send menu
+    tp.pushKey(KeyF2);     // send cards: no cards loaded
+    tp.pushKey(KeyF3);     // remote transfer: not there
+    tp.pushKey(KeyEsc);    // leaves the send menu
+    tp.pushKey(KeyEsc);    // and the link menu
+    linkMenu(0);
+    EXPECT_EQ(calls, 11);
+}
+
+TEST_F(LinkTest, InsertInTheLinkMenuAsksForANewCard) {
+    tp.pushKey(KeyIns);
+    linkMenu(0);
+    EXPECT_EQ(keyboard().pendingHotKey, hotKeyLetter(HotKeyNewCard));
+}
+
+TEST_F(LinkTest, PreselectedItemRunsBeforeTheMenu) {
+    calls = 0;
+    linkMenuActions().choosePassword = [] { ++calls; };
+    tp.pushKey(KeyEsc);
+    linkMenu(4);
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
+} // namespace vok

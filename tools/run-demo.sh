@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Tries vokpc without an organiser: builds when needed, lays a demo program
+# directory out in ${VOKPC_DEMO:-~/vokpc-demo}, starts the organiser
+# emulator on a pseudo-terminal as COM1 and runs vokpc in this terminal.
+# The emulator's state (cards, passwords, log.txt) stays in the demo
+# directory between runs; arguments are passed on to vokpc.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build="$src/build"
+demo=${VOKPC_DEMO:-$HOME/vokpc-demo}
+
+"$src/tools/setup.sh"
+if [ ! -x "$build/vokpc" ] || [ ! -x "$build/vokorg" ] || ! ls "$build"/MSGS.* >/dev/null 2>&1; then
+  "$src/tools/build.sh" "$build"
+fi
+
+mkdir -p "$demo/prog" "$demo/data" "$demo/organiser"
+cp "$build"/MSGS.* "$demo/prog/"
+for dir in "$build"/HELP-*; do
+  [ -d "$dir" ] || continue
+  rm -rf "$demo/prog/$(basename "$dir")"
+  cp -r "$dir" "$demo/prog/"
+done
+# The sample card file is copied once, so the user's changes survive.
+if [ -f "$src/tools/demo/DEMO.VOK" ] && [ ! -e "$demo/data/DEMO.VOK" ]; then
+  cp "$src/tools/demo/DEMO.VOK" "$demo/data/"
+fi
+
+pty_file="$demo/organiser.pty"
+rm -f "$pty_file"
+"$build/vokorg" --state "$demo/organiser" --path-file "$pty_file" >"$demo/vokorg.out" 2>&1 &
+organiser=$!
+stop_organiser() {
+  kill "$organiser" 2>/dev/null || true
+  wait "$organiser" 2>/dev/null || true
+}
+trap stop_organiser EXIT
+
+for _ in $(seq 100); do
+  [ -s "$pty_file" ] && break
+  kill -0 "$organiser" 2>/dev/null || break
+  sleep 0.05
+done
+if [ ! -s "$pty_file" ]; then
+  echo "The organiser emulator did not start:" >&2
+  cat "$demo/vokorg.out" >&2
+  exit 1
+fi
+
+export VOKPC_HOME="$demo/prog"
+VOKPC_COM1=$(cat "$pty_file")
+export VOKPC_COM1
+cd "$demo/data"
+# Not exec'd: the emulator is stopped when vokpc ends, and its exit code is
+# passed on.
+status=0
+"$build/vokpc" "$@" || status=$?
+exit "$status"
