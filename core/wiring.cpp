@@ -5,12 +5,14 @@
 #include "files/file_state.h"
 #include "link/link_log.h"
 #include "link/services.h"
+#include "views/services.h"
 
 namespace vok {
 
 void wireSubsystems() {
     wireFileServices();
     wireLinkServices();
+    wireViewServices();
     fileHooks().writeLogLine = [](const std::string& text) { writeLog(text); };
 }
 

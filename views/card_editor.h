@@ -1,0 +1,79 @@
+// The card viewer and editor: one card in a box, its eleven fields typed
+// over in place through one editing position 0..245 (the card's character
+// cells in screen order). Four modes: new cards, viewing and changing
+// cards, deleting cards one by one with a yes/no answer, and the card
+// template. Saving puts the card back at its sorted place, marks it edited
+// and selects a changed card for the next transfer.
+#pragma once
+
+namespace vok {
+
+// Modes of runCardEditor.
+constexpr int EditorDelete = -1;
+constexpr int EditorNew = 0;
+constexpr int EditorView = 1;
+constexpr int EditorTemplate = 2;
+// Position arguments besides a card position.
+constexpr int EditorFromMenu = -1;
+constexpr int EditorFromBrowserInsert = -2;
+
+constexpr int EditPositions = 246; // editing positions of a card
+constexpr int EditNumberRowsStart = 120;
+constexpr int TemplatePosition = 0x7FFF;
+constexpr int CardTitleSelectedBit = 0x8000;
+
+constexpr int MsgCardNumberTitle = 134;
+constexpr int MsgSideLabelFirst = 135; // 135..140
+constexpr int MsgMarkerP = 141;
+constexpr int MsgCardTitle = 142;
+constexpr int MsgSaveTemplate = 143;
+constexpr int MsgSaveCard = 144;
+constexpr int MsgEditorTitleDelete = 145; // 145 + 1 + mode
+constexpr int MsgTemplateTitle = 148;
+constexpr int MsgLoadForDelete = 149;
+constexpr int MsgLoadForView = 150;
+constexpr int MsgCardPrompt = 151;
+constexpr int MsgEditorKeyBar = 152;
+constexpr int MsgKeyBarView = 153;
+constexpr int MsgKeyBarNew = 154;
+constexpr int MsgDeleteQuestion = 155;
+constexpr int MsgDeleteKeyBar = 156;
+constexpr int MsgCardIncomplete = 157;
+constexpr int MsgCardNotFound = 133;
+
+// The card window (screen coordinates).
+constexpr int CardWindowLeft = 18, CardWindowTop = 8, CardWindowRight = 79, CardWindowBottom = 24;
+
+// Runs the editor; the result is -1 when there was no card to work on or
+// the card prompt was cancelled, otherwise the position of the card worked
+// on (after a save) or the position argument (after Esc).
+int runCardEditor(int mode, int argument);
+
+// Asks for a card by name (prompt at content row 6, line editor flags):
+// its position, -1 cancelled, -2 not found (the user was told).
+int cardPrompt(const char* prompt, int flags);
+
+// The card box with its title and the side labels (card window).
+void drawCard(int position, int numberOffset);
+// The title and the box with the card's fields, in the current window.
+void drawCardBox(int position, int numberOffset);
+// The card's title line with its mark (bit 15 of position: show selected).
+void drawCardTitle(int position, int numberOffset);
+// The save question (kind 0 template, 1 card): 1 yes, 0 no, -1 Esc;
+// 1 at once when skip is set.
+int askSaveCard(int kind, bool skip);
+
+// Where an editing position lies: field, column in the field and the
+// cell of the card window (1-based column and line).
+struct FieldCell {
+    int field = 0;
+    int column = 0;
+    int cellX = 1;
+    int cellY = 1;
+};
+// The field and cell of an editing position (taken modulo 246).
+FieldCell positionToField(int position);
+// The editing position of column 0 of a field.
+int fieldStartPosition(int field);
+
+} // namespace vok
