@@ -10,9 +10,9 @@ build="$src/build"
 demo=${VOKPC_DEMO:-$HOME/vokpc-demo}
 
 "$src/tools/setup.sh"
-if [ ! -x "$build/vokpc" ] || [ ! -x "$build/vokorg" ] || ! ls "$build"/MSGS.* >/dev/null 2>&1; then
-  "$src/tools/build.sh" "$build"
-fi
+# An incremental build of what the demo runs: quick when nothing changed.
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target vokpc vokorg vokconv share_data >/dev/null
 
 mkdir -p "$demo/prog" "$demo/data" "$demo/organiser"
 cp "$build"/MSGS.* "$demo/prog/"
