@@ -157,6 +157,8 @@ void splitNamedFile(const std::string& named) {
         ps.currentFileDir = dir;
     }
     ps.currentFileName = parts.name;
+    // The browse directory is a directory of the file's drive.
+    ps.browseDrive = ps.currentFileDrive;
     ps.browseDir = ps.currentFileDir;
 }
 
@@ -184,10 +186,12 @@ void loadFirstCardFile() {
         ps.currentFileDrive = parts.drive;
         ps.currentFileDir = parts.dir;
         ps.currentFileName = parts.name;
+        ps.browseDrive = ps.currentFileDrive;
         ps.browseDir = ps.currentFileDir;
     } else if (!platform().findFiles(ps.currentDir + "\\*.VOK", false).empty()) {
         ps.currentFileDrive = ps.currentDir.substr(0, 2);
         ps.currentFileDir = ps.currentDir.substr(2) + "\\";
+        ps.browseDrive = ps.currentFileDrive;
         ps.browseDir = ps.currentFileDir;
     }
 

@@ -4,49 +4,14 @@
 # saving the card file, starts again and shows the cards as they were left.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-home=$(mktemp -d)
-data=$(mktemp -d)
-sock="vokpc-views-$$"
-cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$home" "$data"; }
-trap cleanup EXIT
-
-cp "$build"/MSGS.UK "$home"/
-[ -d "$build/HELP-UK" ] && cp -r "$build/HELP-UK" "$home"/
-
-message() {
-  awk -v n="$1" '/^"/ { if (i++ == n) { sub(/^"/, ""); sub(/"[^"]*$/, ""); print; exit } }' \
-    "$home/MSGS.UK" | tr -d '\r' | sed -e 's/\^.//g' -e 's/[][|]//g'
-}
+source "$2/tests/support/e2e.bash"
+e2e_init views
 yes_letter=$(message 3 | cut -c1 | tr 'A-Z' 'a-z')
 
-start() {
-  rm -f "$data/exit"
-  tmux -L "$sock" kill-server 2>/dev/null && sleep 1 || true
-  tmux -L "$sock" new-session -d -x 80 -y 25 \
-    "cd '$data' && VOKPC_HOME='$home' VOKPC_COM1=/nonexistent '$build/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
-  sleep 1
-}
-keys() { tmux -L "$sock" send-keys "$@"; sleep 0.3; }
-screen_has() {
-  for _ in $(seq 50); do
-    if tmux -L "$sock" capture-pane -p | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "not on screen: $1" >&2
-  tmux -L "$sock" capture-pane -p >&2
-  return 1
-}
-to_main_menu() {
-  for _ in 1 2 3 4; do
-    if tmux -L "$sock" capture-pane -p | grep -qF -- "$(message 347 | cut -c1-12)"; then return 0; fi
-    keys Escape
-  done
-  screen_has "$(message 347 | cut -c1-12)"
-}
 # Name, then Tab to Number1 (five fields on), then the number.
 type_card() { keys "$1"; for _ in 1 2 3 4 5; do keys Tab; done; keys "$2"; }
 
-start
+start_vokpc
 to_main_menu
 # Records menu, new card: three cards, PgDn saving each and starting the next.
 keys F2
@@ -77,7 +42,7 @@ keys Escape
 to_main_menu
 
 # Quit, answering the save question with yes.
-if [ -n "$(message 382)" ]; then keys F9; else keys F8; fi
+keys "$(quit_key)"
 keys "$yes_letter"
 # A store without a file asks for the new file's name.
 if tmux -L "$sock" capture-pane -p | grep -qF "[        ]"; then keys cards Enter; fi
@@ -86,13 +51,11 @@ for _ in 1 2 3; do
   [ -f "$data/exit" ] && break
   keys "$yes_letter"
 done
-for _ in $(seq 50); do [ -f "$data/exit" ] && break; sleep 0.1; done
-[ -f "$data/exit" ] || { echo "program did not end" >&2; tmux -L "$sock" capture-pane -p >&2; exit 1; }
-grep -q "EXIT=0" "$data/exit"
+expect_exit 0
 ls "$data"/*.VOK >/dev/null
 
 # Again: the card file comes back with its three cards and the mark.
-start
+start_vokpc
 to_main_menu
 keys F3
 # Should the start not have loaded the file, the browser's load offer opens it.

@@ -1,0 +1,63 @@
+# Shared steps of the end-to-end scripts that run the real program in tmux
+# at 80 x 25: a program directory with the shipped messages, a data
+# directory, the texts of the message file, and screen waits.
+# Source it after setting build (the build directory).
+
+e2e_init() {
+  home=$(mktemp -d)
+  data=$(mktemp -d)
+  sock="vokpc-$1-$$"
+  trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$home" "$data"' EXIT
+  cp "$build"/MSGS.UK "$home"/
+  if [ -d "$build/HELP-UK" ]; then cp -r "$build/HELP-UK" "$home"/; fi
+}
+
+# The n-th text of the shipped message file without its mark-up.
+message() {
+  awk -v n="$1" '/^"/ { if (i++ == n) { sub(/^"/, ""); sub(/"[^"]*$/, ""); print; exit } }' \
+    "$home/MSGS.UK" | tr -d '\r' | sed -e 's/\^.//g' -e 's/[][|]//g'
+}
+
+# Starts vokpc (arguments passed on) in a fresh tmux server; its exit code
+# lands in $data/exit.
+start_vokpc() {
+  rm -f "$data/exit"
+  if tmux -L "$sock" kill-server 2>/dev/null; then sleep 1; fi
+  tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
+    "cd '$data' && VOKPC_HOME='$home' VOKPC_COM1=/nonexistent '$build/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
+  sleep 1
+}
+
+shot() { tmux -L "$sock" capture-pane -p; }
+keys() { tmux -L "$sock" send-keys "$@"; sleep 0.3; }
+
+screen_has() {
+  for _ in $(seq 50); do
+    if shot | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  echo "not on screen: $1" >&2
+  shot >&2
+  return 1
+}
+
+# Esc until the main menu shows (a first start may offer the file screen).
+to_main_menu() {
+  local item
+  item=$(message 347 | cut -c1-12)
+  for _ in 1 2 3 4; do
+    if shot | grep -qF -- "$item"; then return 0; fi
+    keys Escape
+  done
+  screen_has "$item"
+}
+
+# Waits for the program to end and checks its exit code.
+expect_exit() {
+  for _ in $(seq 50); do [ -f "$data/exit" ] && break; sleep 0.1; done
+  [ -f "$data/exit" ] || { echo "program did not end" >&2; shot >&2; return 1; }
+  grep -q "EXIT=$1\$" "$data/exit"
+}
+
+# The quit item's key: F9 with the hand-off item shown, else F8.
+quit_key() { if [ -n "$(message 382)" ]; then echo F9; else echo F8; fi; }
