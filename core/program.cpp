@@ -10,6 +10,7 @@
 #include "core/recovery.h"
 #include "core/services.h"
 #include "core/timer.h"
+#include "link/link_log.h"
 #include "link/serial_port.h"
 #include "link/services.h"
 #include "platform/platform.h"
@@ -404,6 +405,8 @@ void runSelection(int selection) {
             process().monoDisplay = platform().videoMode() == 7;
             screen().slots[0].state = 0;
             screen().outputSuppressed = false;
+            // An operation that was interrupted must not leave the log silenced.
+            linkLog().logSuppressed = false;
             closeSecondaryList();
 
             if (const auto& rs = optionValue(Option::RemoteRun); rs && coreServices().remoteRun)
