@@ -2,6 +2,8 @@
 // the output is a terminal, POSIX files with a sync before the rename.
 #include "conv/conv_system.h"
 
+#include "files/card_grammar.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -193,34 +195,22 @@ InputFile::~InputFile() {
         std::fclose(file_);
 }
 
+int InputFile::next() {
+    int c = std::fgetc(file_);
+    return c == EOF || c == EndOfFileByte ? -1 : c;
+}
+
+int InputFile::peek() {
+    int c = std::fgetc(file_);
+    if (c != EOF)
+        std::ungetc(c, file_);
+    return c == EOF || c == EndOfFileByte ? -1 : c;
+}
+
 bool InputFile::readLine(std::string& line, std::size_t maxChars) {
-    line.clear();
-    if (atEnd_ || file_ == nullptr)
+    if (file_ == nullptr)
         return false;
-    std::size_t taken = 0;
-    bool cut = false;
-    while (taken < maxChars) {
-        int c = std::fgetc(file_);
-        if (c == EOF || c == EndOfFileByte) {
-            atEnd_ = true;
-            break;
-        }
-        if (c == '\r') {
-            int next = std::fgetc(file_);
-            if (next == '\n')
-                c = next;
-            else if (next != EOF)
-                std::ungetc(next, file_);
-        }
-        ++taken;
-        if (c == 0)
-            cut = true;
-        if (!cut)
-            line += static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    return taken > 0;
+    return vok::readDosTextLine(*this, line, maxChars, atEnd_);
 }
 
 bool OutputFile::open(const std::string& finalPath) {

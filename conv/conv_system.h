@@ -47,6 +47,9 @@ class InputFile {
     bool open(const std::string& path);
     bool readLine(std::string& line, std::size_t maxChars);
     ~InputFile();
+    // The byte source of the shared line reading.
+    int next();
+    int peek();
 
   private:
     std::FILE* file_ = nullptr;

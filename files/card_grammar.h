@@ -83,4 +83,36 @@ std::string csvLine(std::string_view barText);
 // The text-list entry of a card given with bars: its lines and a blank line.
 std::string textListEntry(std::string_view barText);
 
+// One line of a DOS text file as the C library's text-mode line reading
+// gives it: at most maxChars characters, CR LF read as LF, the line feed
+// kept, a NUL ending the text (the rest of the line is passed over, so
+// such a line reads as one without its line feed). Source has next() and
+// peek(): the next byte, -1 at the end of the file (Ctrl-Z included).
+// False, with atEnd set, when nothing was left to read.
+template <class Source>
+bool readDosTextLine(Source& source, std::string& line, std::size_t maxChars, bool& atEnd) {
+    line.clear();
+    if (atEnd)
+        return false;
+    std::size_t taken = 0;
+    bool cut = false;
+    while (taken < maxChars) {
+        int c = source.next();
+        if (c < 0) {
+            atEnd = true;
+            break;
+        }
+        if (c == '\r' && source.peek() == '\n')
+            c = source.next();
+        ++taken;
+        if (c == 0)
+            cut = true;
+        if (!cut)
+            line += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    return taken > 0;
+}
+
 } // namespace vok

@@ -94,7 +94,7 @@ void readFieldLines(TextReader& reader, std::string& text, ReadResult& r, bool& 
         if (!complete && !reader.atEnd()) {
             tooLong = true;
             std::string rest;
-            while (reader.readLine(rest, FieldLineChars) && rest.back() != '\n') {
+            while (reader.readLine(rest, FieldLineChars) && (rest.empty() || rest.back() != '\n')) {
             }
             line += '\n';
         }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -192,14 +193,16 @@ int readSnapshot(const std::string& path, bool keepLocation) {
     if (auto f = fileHooks().setDialNumber)
         f(getText(header, HdrDialNumber));
 
-    for (std::uint32_t place = 0; !isEndMarker(place); place = nextRecord(place)) {
-        std::int16_t number = numberOf(place);
-        markNumber(number);
-        if (number > rs.numberCursor)
-            rs.numberCursor = number;
-    }
+    // The cursor is brought into range before the cards raise it, so it
+    // always ends at least at the highest number loaded.
     if (rs.numberCursor < 0 || rs.numberCursor > HighestNumber)
         rs.numberCursor = 0;
+    for (std::uint32_t place = 0; !isEndMarker(place); place = nextRecord(place)) {
+        int number = std::abs(static_cast<int>(numberOf(place)));
+        markNumber(number);
+        if (number <= HighestNumber && number > rs.numberCursor)
+            rs.numberCursor = static_cast<std::int16_t>(number);
+    }
     markIndexStale();
     return 1;
 }

@@ -2,6 +2,8 @@
 // blocks so that a whole card file costs a handful of reads.
 #include "files/text_reader.h"
 
+#include "files/card_grammar.h"
+
 namespace vok {
 
 namespace {
@@ -38,28 +40,7 @@ int TextReader::next() {
 }
 
 bool TextReader::readLine(std::string& line, std::size_t maxChars) {
-    line.clear();
-    if (atEnd_)
-        return false;
-    std::size_t taken = 0;
-    bool cut = false;
-    while (taken < maxChars) {
-        int c = next();
-        if (c < 0) {
-            atEnd_ = true;
-            break;
-        }
-        if (c == '\r' && peek() == '\n')
-            c = next();
-        ++taken;
-        if (c == 0)
-            cut = true;
-        if (!cut)
-            line += static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    return taken > 0;
+    return readDosTextLine(*this, line, maxChars, atEnd_);
 }
 
 void TextReader::seek(std::uint32_t offset) {

@@ -26,11 +26,11 @@ class TextReader {
     std::uint32_t position() const { return bufferStart_ + static_cast<std::uint32_t>(pos_); }
     // Goes back (or on) to an offset; clears the end flag.
     void seek(std::uint32_t offset);
-
-  private:
     // The next byte, -1 at the end; peek leaves it in place.
     int next();
     int peek();
+
+  private:
     bool fill();
 
     DosFile& file_;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr std::uint32_t SmallStore = 0x2000;
-bool gReturningHandler = false;
 
 void returnOnFull() {}
 
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     const int kind = mode & 3;
     const bool merge = (mode & 4) != 0;
-    gReturningHandler = (mode & 8) != 0;
+    const bool handlerReturns = (mode & 8) != 0;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     fuzz::resetProgramState();
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ps.browseDrive = ps.currentFileDrive = "C:";
     ps.browseDir = ps.currentFileDir = "\\DATA\\";
     fileState().fileKind = kind;
-    setStoreFullHandler(gReturningHandler ? returnOnFull : nullptr);
+    setStoreFullHandler(handlerReturns ? returnOnFull : nullptr);
     resetStore();
     RecordStore& rs = recordStore();
     rs.hasTemplate = false;

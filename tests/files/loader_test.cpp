@@ -1,6 +1,7 @@
 // Opening, merging and saving card files: the grammar as the loader sees
 // it, round trips through the text and the snapshot, merge rules, the
 // foreign formats, and what a failed save leaves on the disk.
+#include "core/recovery.h"
 #include "files/card_grammar.h"
 #include "files_fixture.h"
 #include "ui/keyboard.h"
@@ -452,6 +453,28 @@ TEST_F(LoaderTest, ScrambledFilesNeverHurt) {
             ASSERT_EQ(readData(name), bytes);
         }
     }
+}
+
+} // namespace
+} // namespace vok::test
+
+namespace vok::test {
+namespace {
+
+// A field line that begins with a NUL byte, then a line cut by another:
+// read without touching bytes outside the line, nothing written to disk.
+TEST_F(FilesTest, NulLedFieldLinesAreReadSafely) {
+    std::string bytes(".t\n\0\nIYERRIAA|FL 24WU\0\n\0", 25);
+    writeData("NUL.VOK", bytes);
+    // The format report waits for a key: every wait gets a Space.
+    tp.onKeysExhausted = [](TestPlatform& p) { p.pushKey(KeySpace); };
+    try {
+        openNamed("NUL");
+    } catch (const LoadAbortPoint&) {
+        // A refused file may unwind to the load recovery point.
+    }
+    EXPECT_EQ(readData("NUL.VOK"), bytes);
+    EXPECT_FALSE(dataExists("NUL.BIN"));
 }
 
 } // namespace

@@ -151,3 +151,26 @@ TEST_F(SnapshotTest, APathTooLongForTheHeaderIsNotWritten) {
 
 } // namespace
 } // namespace vok::test
+
+namespace vok::test {
+namespace {
+
+// A header cursor outside the numbers, or a deletion-marked card with the
+// highest number, still leaves the cursor at the highest number loaded.
+TEST_F(SnapshotTest, CursorEndsAtTheHighestNumberLoaded) {
+    add("ALPHA", 3, 0);
+    add("BETA", -7, MarkFileDeletion);
+    recordStore().numberCursor = 7;
+    ASSERT_TRUE(writeSnapshot(snap()));
+    std::string bytes = readData("S.BIN");
+    ASSERT_GT(bytes.size(), 226u);
+    bytes[224] = '\xFF'; // cursor 0x7FFF
+    bytes[225] = '\x7F';
+    writeData("S.BIN", bytes);
+    resetStore();
+    ASSERT_EQ(readSnapshot(snap()), 1);
+    EXPECT_EQ(recordStore().numberCursor, 7);
+}
+
+} // namespace
+} // namespace vok::test
