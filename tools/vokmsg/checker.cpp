@@ -346,9 +346,9 @@ bool placeholderTypes(const std::string& text, std::string& types, std::string& 
             error = "a '%' at the end starts no placeholder";
             return false;
         }
-        std::string spec = text.substr(start, i - start + 1);
+        std::string conversion = text.substr(start, i - start + 1);
         if (star) {
-            error = "placeholder " + spec + " takes its width from an extra argument";
+            error = "placeholder " + conversion + " takes its width from an extra argument";
             return false;
         }
         char conv = text[i];
@@ -365,7 +365,7 @@ bool placeholderTypes(const std::string& text, std::string& types, std::string& 
             types += conv;
             continue;
         }
-        error = "placeholder " + spec + " is not one the program passes (%d, %ld, %s, %c)";
+        error = "placeholder " + conversion + " is not one the program passes (%d, %ld, %s, %c)";
         return false;
     }
     return true;
