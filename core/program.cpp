@@ -9,6 +9,7 @@
 #include "core/process.h"
 #include "core/recovery.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "core/timer.h"
 #include "link/link_log.h"
 #include "link/serial_port.h"
@@ -42,9 +43,6 @@ struct SpeedRow { int bitRate; int speedCode; };
 constexpr SpeedRow kSpeeds[] = {
     {9600, 7}, {19200, 8}, {38400, 9}, {57600, 10}, {115200, 11},
 };
-// The speed markers in the order they are looked for.
-constexpr const char* kSpeedMarkers[] = {"OPT_B96", "OPT_B192", "OPT_B384", "OPT_B576"};
-constexpr const char* kPortMarkers[] = {"OPT_C0", "OPT_C1", "OPT_C2", "OPT_C3"};
 // clang-format on
 
 constexpr int MainMenuTitleRow = 2;
@@ -83,18 +81,15 @@ std::uint32_t storeSizeFromOption() {
     return static_cast<std::uint32_t>(bytes);
 }
 
-bool programMarker(const char* name) { return platform().fileExists(programFile(name)); }
+constexpr int PortAutomatic = 4; // no port marker
 
 void selectStartingPort() {
     SerialPort& sp = serialPort();
-    int index = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (programMarker(kPortMarkers[i])) {
-            index = i;
-            sp.tryOtherPort = false;
-            break;
-        }
-    }
+    int index = readPortSetting();
+    if (index == PortAutomatic)
+        index = 0;
+    else
+        sp.tryOtherPort = false;
     if (const auto& p = optionValue(Option::Port); p && !p->empty())
         index = static_cast<unsigned char>((*p)[0]) & 3;
     if (!selectPort(index))
@@ -104,13 +99,8 @@ void selectStartingPort() {
 // The starting speed code; ends the program for a bit rate it cannot use.
 void chooseStartingSpeed() {
     SerialPort& sp = serialPort();
-    sp.linkSpeedCode = SpeedCode115200;
-    for (int i = 0; i < 4; ++i) {
-        if (programMarker(kSpeedMarkers[i])) {
-            sp.linkSpeedCode = SpeedCode9600 + i;
-            break;
-        }
-    }
+    // The speed setting's choices 0..4 are 9600..115200, speed codes 7..11.
+    sp.linkSpeedCode = SpeedCode9600 + readSpeedSetting();
     const auto& b = optionValue(Option::BitRate);
     if (!b)
         return;

@@ -4,6 +4,8 @@
 #include "core/message_catalog.h"
 #include "core/services.h"
 #include "support/program_fixture.h"
+#include "link/serial_port.h"
+#include "store/record_store.h"
 #include "ui/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,16 @@ TEST_F(ProgramRunTest, CtrlBreakInMenuReturnsToTheMenu) {
     EXPECT_GE(waits, 3);
 }
 
+TEST_F(ProgramRunTest, StoreSizeFromBufferOption) {
+    writeMessages(test::messageTexts(387));
+    tp.pushKey(KeyF9);
+    ASSERT_EQ(run({"/buff:64"}), 0);
+    EXPECT_EQ(storeSize(), 65536u);
+    tp.pushKey(KeyF9);
+    ASSERT_EQ(run({}), 0);
+    EXPECT_EQ(storeSize(), 196608u);
+}
+
 TEST_F(ProgramRunTest, StoreSizeOptionBeyondMemoryFails) {
     writeMessages(test::messageTexts(387, {{344, "Record store"}}));
     EXPECT_EQ(run({"/buff:99999999"}), 1);
@@ -184,6 +196,64 @@ TEST(HotKeyDispatchTest, HotKeyPressedInsideAnActionRunsNext) {
     EXPECT_EQ(ran, (std::vector<int>{2, 6}));
     setPlatform(nullptr);
 }
+
+} // namespace
+} // namespace vok
+
+namespace vok {
+namespace {
+
+// A port that exists and stays silent.
+class QuietDevice : public SerialDevice {
+  public:
+    bool configure(int, LineFormat) override { return true; }
+    std::uint8_t lineStatus() override { return LsrHoldingEmpty | LsrTransmitterEmpty; }
+    std::uint8_t readByte() override { return 0; }
+    void writeByte(std::uint8_t) override {}
+    void setModemControl(std::uint8_t) override {}
+};
+
+struct SerialStartCase {
+    std::vector<std::string> args;
+    std::vector<std::string> markers;
+    bool com2Exists;
+    int portIndex;
+    bool tryOtherPort;
+    int speedCode;
+};
+
+class SerialStartTest : public test::ProgramTest,
+                        public ::testing::WithParamInterface<SerialStartCase> {};
+
+TEST_P(SerialStartTest, PortAndSpeedFromMarkersAndOptions) {
+    const SerialStartCase& c = GetParam();
+    writeMessages(test::messageTexts(387));
+    tp.serialPorts[0] = true;
+    tp.serialPorts[1] = c.com2Exists;
+    tp.serialFactory = [](int) { return std::make_unique<QuietDevice>(); };
+    for (const auto& m : c.markers)
+        tp.writeHostFile("C:\\PROG\\" + m, "");
+    tp.pushKey(KeyF9);
+    ASSERT_EQ(run(c.args), 0);
+    EXPECT_EQ(serialPort().portIndex, c.portIndex);
+    EXPECT_EQ(serialPort().tryOtherPort, c.tryOtherPort);
+    EXPECT_EQ(serialPort().linkSpeedCode, c.speedCode);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Start, SerialStartTest, ::testing::Values(
+    //              args          markers              COM2   port  other  speed
+    SerialStartCase{{},           {},                  true,  0,    true,  11},
+    SerialStartCase{{},           {},                  false, 0,    false, 11},
+    SerialStartCase{{},           {"OPT_C1"},          true,  1,    false, 11},
+    SerialStartCase{{"/p:1"},     {},                  true,  1,    true,  11},
+    SerialStartCase{{"/p:4"},     {},                  true,  0,    true,  11},
+    SerialStartCase{{"/p:2"},     {},                  true,  0,    true,  11}, // COM3 absent
+    SerialStartCase{{},           {"OPT_B192"},        true,  0,    true,  8},
+    SerialStartCase{{"/b:96"},    {"OPT_B384"},        true,  0,    true,  7},
+    SerialStartCase{{"/b:9600"},  {},                  true,  0,    true,  7},
+    SerialStartCase{{"/b:115200"},{"OPT_B96"},         true,  0,    true,  11}));
+// clang-format on
 
 } // namespace
 } // namespace vok
