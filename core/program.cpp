@@ -516,12 +516,12 @@ void quit(const char* title) {
         if (!park) {
             writeMarkup(message(MsgQuitQuestion));
             int answer = askYesNo(message(MsgYesNoLetters));
-            if (answer < 0) {
+            if (answer == AnswerEsc) {
                 if (saved)
                     restoreScreen(0);
                 return;
             }
-            if (answer == 1) {
+            if (answer == AnswerYes) {
                 if (svc.saveCardFile)
                     svc.saveCardFile();
             } else {

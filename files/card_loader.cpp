@@ -48,7 +48,6 @@ constexpr int FullNameChars = 12;
 constexpr int MergePauseTicks = 150;
 constexpr int CommandLinePauseTicks = 1;
 constexpr int NormalPauseTicks = 75;
-constexpr int YesAnswer = 1;
 
 bool unattendedRun() {
     auto f = uiHooks().unattended;
@@ -348,7 +347,7 @@ int loadCardFile(int source, bool merge) {
             if (merge || kind != KindCardFile)
                 return waitForKey(WaitNoLimit) == CharEsc ? LoadCancelled : LoadRetry;
             showTitle(message(MsgStartNewFile), whereY() + 2);
-            if (askYesNo(message(MsgYesNoLetters)) != YesAnswer)
+            if (askYesNo(message(MsgYesNoLetters)) != AnswerYes)
                 return LoadRetry;
             resetStore();
             rs.changeCount = 0;

@@ -42,7 +42,6 @@ constexpr int ReplaceQuestionRow = 8;
 constexpr int SavePauseTicks = 75;
 constexpr int BaseNameChars = 8;
 constexpr int FullNameChars = 12;
-constexpr int YesAnswer = 1;
 constexpr int NoAnswer = 0;
 
 std::string baseOf(const std::string& name) {

@@ -51,7 +51,6 @@ constexpr int ChoiceNoMatch = -3;
 constexpr int RootAgainFlags = 8;
 constexpr std::size_t LongestDirectory = 65; // what a snapshot header holds
 constexpr std::uint8_t ChoiceMark = 0xFE;
-constexpr int YesAnswer = 1;
 
 enum class MenuAction { FirstCard, Open, Merge, Save, Delete, Rename, Directory, Kind };
 
@@ -321,7 +320,7 @@ void deleteCardFile() {
         showTitle(message(MsgDeleteRemembered1), 4);
         showTitle(message(MsgDeleteRemembered2), 6);
         gotoXY(PromptColumn, 8);
-        if (askYesNo(message(MsgYesNoLetters)) != YesAnswer)
+        if (askYesNo(message(MsgYesNoLetters)) != AnswerYes)
             return;
     }
     std::string notice;

@@ -3,6 +3,7 @@
 // store's zero rule.
 #pragma once
 
+#include "tests/support/state_reset.h"
 #include "core/exit.h"
 #include "core/message_catalog.h"
 #include "core/options.h"
@@ -25,22 +26,7 @@
 
 namespace vok::fuzz {
 
-inline void resetProgramState() {
-    process() = ProcessState{};
-    timer() = TimerState{};
-    keyboard() = KeyboardState{};
-    lineEditor() = LineEditorState{};
-    screen() = ScreenState{};
-    coreServices() = CoreServices{};
-    exitHooks() = ExitHooks{};
-    uiHooks() = UiHooks{};
-    SerialPort& sp = serialPort();
-    sp.device.reset();
-    sp = SerialPort{};
-    options() = Options{};
-    fileState() = FileState{};
-    fileHooks() = FileHooks{};
-}
+inline void resetProgramState() { test::resetProcessState(); }
 
 // Every message "M<n>", the letter lists the toolkit reads, and formats
 // with the placeholders the readers fill in.

@@ -10,6 +10,8 @@ namespace vok {
 
 constexpr int MsgKeyBar = 61;
 
+// Answers of askYesNo.
+constexpr int AnswerYes = 1, AnswerNo = 0, AnswerEsc = -1;
 // 1 first letter (also '9', '0'), 0 second letter, -1 Esc; 0 at once
 // while unattended.
 int askYesNo(const std::string& letters);

@@ -50,7 +50,6 @@ constexpr std::uint8_t AttrEdited = AttrHighlight;
 constexpr std::uint8_t AttrSideLabel = AttrHighlight;
 constexpr int CharBackslash = 0x5C;
 constexpr int CharBackspace = 8;
-constexpr int CharEnter = 13;
 constexpr int ShiftAltDel = 0xA3;
 constexpr int ShiftAltIns = 0xA2;
 constexpr int HelpTopicCardPrompt = 25;

@@ -44,20 +44,6 @@ std::string messageFile(const std::vector<std::string>& texts) {
     return file;
 }
 
-void resetProcessState() {
-    process() = ProcessState{};
-    timer() = TimerState{};
-    keyboard() = KeyboardState{};
-    lineEditor() = LineEditorState{};
-    screen() = ScreenState{};
-    coreServices() = CoreServices{};
-    exitHooks() = ExitHooks{};
-    uiHooks() = UiHooks{};
-    SerialPort& sp = serialPort();
-    sp.device.reset();
-    sp = SerialPort{};
-}
-
 void ProgramTest::SetUp() {
     resetProcessState();
     setPlatform(&tp);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/test_platform.h"
+#include "support/state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@ std::vector<std::string> messageTexts(int highest, const std::map<int, std::stri
 // The texts as a message file (one quoted line each, comment lines between).
 std::string messageFile(const std::vector<std::string>& texts);
 
-// Every piece of process-wide state back to its start.
-void resetProcessState();
 
 class ProgramTest : public ::testing::Test {
   protected:

@@ -1,0 +1,36 @@
+// Every piece of process-wide state back to its start, so that each test
+// (or fuzz input) begins like a fresh program run.
+#pragma once
+
+#include "core/exit.h"
+#include "core/options.h"
+#include "core/process.h"
+#include "core/services.h"
+#include "core/timer.h"
+#include "files/file_state.h"
+#include "link/serial_port.h"
+#include "ui/hooks.h"
+#include "ui/keyboard.h"
+#include "ui/line_editor.h"
+#include "ui/screen.h"
+
+namespace vok::test {
+
+inline void resetProcessState() {
+    process() = ProcessState{};
+    timer() = TimerState{};
+    keyboard() = KeyboardState{};
+    lineEditor() = LineEditorState{};
+    screen() = ScreenState{};
+    coreServices() = CoreServices{};
+    exitHooks() = ExitHooks{};
+    uiHooks() = UiHooks{};
+    SerialPort& sp = serialPort();
+    sp.device.reset();
+    sp = SerialPort{};
+    options() = Options{};
+    fileState() = FileState{};
+    fileHooks() = FileHooks{};
+}
+
+} // namespace vok::test
