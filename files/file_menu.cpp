@@ -205,7 +205,7 @@ int fileMenu(int mode, const char* title) {
         const bool haveCards = rs.count > 0;
         const bool firstCard = !haveCards && !ps.currentFileName.empty() && mode == 2;
         openScreen(haveCards ? HelpMenuWithCards : firstCard ? HelpMenuFirstCard : HelpMenuNoCards);
-        showRecordCounts();
+        showFileLine();
         openMenu(title ? title : message(MsgFileMenuTitle), MenuTitleRow, MenuFirstRow, true);
         std::vector<MenuItem> items = menuItems(firstCard, haveCards);
         for (const MenuItem& item : items)
