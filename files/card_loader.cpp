@@ -34,7 +34,8 @@ namespace {
 
 constexpr int MaxEntries = 2048;
 constexpr int FieldsPerCard = CardFieldCount;
-constexpr int TitleRow = 3;
+// Dialogue titles stand where the menus put theirs: row 2 of the work area.
+constexpr int TitleRow = 2;
 constexpr int PickerRow = 6;
 constexpr int PromptColumn = 5;
 constexpr int PromptRow = 4;
@@ -271,7 +272,9 @@ int loadCardFile(int source, bool merge) {
         ps.browseDrive = ps.currentFileDrive;
 
     const int titleMessage = merge ? MsgMergeTitle : MsgOpenTitle;
-    setWindow(WindowFull);
+    // The dialogue takes the work area: a menu under it goes.
+    setWindow(WindowContent);
+    clearWindow();
     showScreenTitle(message(titleMessage), TitleRow);
 
     std::string pattern = ps.browseDrive + ps.browseDir + "*" + kindPatternExtension(kind);
@@ -283,7 +286,7 @@ int loadCardFile(int source, bool merge) {
             saveCardFile(true);
         else
             quit(message(titleMessage));
-        setWindow(WindowFull);
+        setWindow(WindowContent);
         showScreenTitle(message(titleMessage), TitleRow);
     }
 
@@ -377,7 +380,7 @@ int loadCardFile(int source, bool merge) {
             rs.changeCount = merge ? static_cast<std::int16_t>(changesBefore + read.cardsAdded) : 0;
 
             if (!formatAccepted(read)) {
-                setWindow(WindowFull);
+                setWindow(WindowContent);
                 showScreenTitle(message(titleMessage), TitleRow);
                 setWindow(WindowContent);
                 showTitle(message(MsgBadFormat), whereY() + 4);
@@ -392,7 +395,7 @@ int loadCardFile(int source, bool merge) {
     }
 
     // Finishing.
-    setWindow(WindowFull);
+    setWindow(WindowContent);
     showScreenTitle(message(titleMessage), TitleRow);
     countMarks();
     if (rs.count > 0 && rs.markedClass2 == rs.count)

@@ -28,6 +28,9 @@ namespace vok {
 
 namespace {
 
+// Dialogue titles stand where the menus put theirs: row 2 of the work area.
+constexpr int SaveTitleRow = 2;
+
 // Temporary names in the directory of the file being replaced; "VK$" keeps
 // them out of every file list.
 constexpr const char* TempName = "VK$SAVE.TMP";
@@ -97,8 +100,8 @@ bool runDialogue(bool quiet, SaveChoice& c) {
             waitForKey(WaitNoLimit);
             return false;
         }
-        setWindow(WindowFull);
-        showScreenTitle(message(MsgSaveTitle), 3);
+        setWindow(WindowContent);
+        showScreenTitle(message(MsgSaveTitle), SaveTitleRow);
         setWindow(WindowContent);
 
         c = SaveChoice{};
@@ -137,8 +140,8 @@ bool runDialogue(bool quiet, SaveChoice& c) {
                 platform().beep();
             }
             if (c.onlyMarked) {
-                setWindow(WindowFull);
-                showScreenTitle(message(MsgSaveMarkedTitle), 3);
+                setWindow(WindowContent);
+                showScreenTitle(message(MsgSaveMarkedTitle), SaveTitleRow);
             }
             setWindow(WindowContent);
             clearWindow();

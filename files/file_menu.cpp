@@ -35,7 +35,8 @@ constexpr int HelpDeleteRemembered = 46;
 constexpr int HelpFileKind = 54;
 constexpr int MenuTitleRow = 2;
 constexpr int MenuFirstRow = 6;
-constexpr int TitleRow = 3;
+// Dialogue titles stand where the menus put theirs: row 2 of the work area.
+constexpr int TitleRow = 2;
 constexpr int PickerRow = 7;
 constexpr int DirectoryPickerRow = 8;
 constexpr int PromptColumn = 5;
@@ -298,9 +299,10 @@ void openOrMerge(bool merge) {
 
 void deleteCardFile() {
     ProcessState& ps = process();
-    setWindow(WindowFull);
-    showScreenTitle(message(MsgDeleteTitle), TitleRow);
+    // The dialogue takes the work area: the menu items under it go.
     setWindow(WindowContent);
+    clearWindow();
+    showScreenTitle(message(MsgDeleteTitle), TitleRow);
     if (noCardFiles()) {
         showTitle(message(MsgNothingToDelete), EmptyNoticeRow);
         waitForKey(WaitNoLimit);
@@ -349,9 +351,10 @@ void deleteCardFile() {
 
 void renameCardFile() {
     ProcessState& ps = process();
-    setWindow(WindowFull);
-    showScreenTitle(message(MsgRenameTitle), TitleRow);
+    // The dialogue takes the work area: the menu items under it go.
     setWindow(WindowContent);
+    clearWindow();
+    showScreenTitle(message(MsgRenameTitle), TitleRow);
     if (noCardFiles()) {
         showTitle(message(MsgNothingToRename), EmptyNoticeRow);
         waitForKey(WaitNoLimit);
@@ -412,10 +415,9 @@ void renameCardFile() {
 int changeDataDirectory(int flags) {
     ProcessState& ps = process();
     for (;;) {
-        setWindow(WindowFull);
-        showScreenTitle(message(MsgDirectoryTitle), TitleRow);
         setWindow(WindowContent);
         clearWindow();
+        showScreenTitle(message(MsgDirectoryTitle), TitleRow);
         int listed = listFiles("\\*.*", DirectoryPickerRow);
         gotoXY(PromptColumn, PromptRow);
         writeMarkup(message(MsgDirectoryPrompt));
