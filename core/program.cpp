@@ -291,6 +291,8 @@ void startWithCards() {
         }
         return;
     }
+    // The first card file is chosen on the program's own screen.
+    openScreen(HelpTopicNone);
     try {
         loadFirstCardFile();
     } catch (const LoadAbortPoint&) {
