@@ -15,16 +15,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Reads exactly `count` hex digits; -1 when one of them is not a hex digit.
 long hexNumber(std::string_view digits) {
     long value = 0;
@@ -62,6 +52,16 @@ std::string hex4(std::uint16_t value) {
 }
 
 } // namespace
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 std::uint16_t frameChecksum(std::string_view frameText, std::uint8_t status) {
     unsigned sum = static_cast<unsigned>(status) + 13u;

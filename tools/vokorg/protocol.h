@@ -33,6 +33,9 @@ constexpr int IdentificationNumber = 9999;
 
 // The signed-byte sum of a frame text (number line, data and end-of-text
 // newline) plus the status byte plus 13 for the final CR, modulo 65536.
+// Value of one hex digit (either case); -1 for any other character.
+int hexValue(char c);
+
 std::uint16_t frameChecksum(std::string_view frameText, std::uint8_t status);
 
 // The check value of a per-record command ('D' or 'S', five digits, newline):

@@ -1,6 +1,8 @@
 // Reading and writing the organiser emulator's state directory.
 #include "tools/vokorg/state_files.h"
 
+#include "tools/vokorg/protocol.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,16 +20,6 @@ constexpr const char* CardsFile = "cards.txt";
 constexpr const char* BackupFile = "backup.txt";
 constexpr const char* RemotesFile = "remotes.txt";
 constexpr const char* LogFile = "log.txt";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Splits a text into lines, dropping a CR before each LF.
 std::vector<std::string_view> splitLines(std::string_view text) {
