@@ -27,6 +27,8 @@ constexpr LanguageRow kLanguages[LanguageCount] = {
 constexpr std::size_t kLineLimit = 126;
 constexpr char kTextFileEnd = 0x1A;
 
+} // namespace
+
 int defaultLanguage(int countryCode) {
     int low = countryCode & 0xFF;
     for (int i = 0; i < LanguageCount - 1; ++i)
@@ -35,7 +37,9 @@ int defaultLanguage(int countryCode) {
     return LangUK;
 }
 
-} // namespace
+const char* languageCode(int index) {
+    return index >= 0 && index < LanguageCount ? kLanguages[index].code : kLanguages[LangUK].code;
+}
 
 MessageCatalog& catalog() {
     static MessageCatalog instance;

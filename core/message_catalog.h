@@ -72,6 +72,12 @@ class MessageCatalog {
 
 MessageCatalog& catalog();
 
+// The language a DOS country code chooses when no option or file does
+// (its low byte decides; the US messages are never a default).
+int defaultLanguage(int countryCode);
+// The two-letter code of a language index ("UK" for one out of range).
+const char* languageCode(int index);
+
 // Shorthand for catalog().text(n).
 inline const char* message(int n) { return catalog().text(n); }
 

@@ -225,7 +225,10 @@ void startUp(const std::vector<std::string>& words) {
     ps.countryCode = p.countryCode();
     loadCatalog();
 
-    std::string language = catalog().languageText.empty() ? "UK" : catalog().languageText;
+    // Help comes in the language of the messages, also when the country
+    // chose it, so a German screen never opens an English help page.
+    std::string language = catalog().languageText.empty() ? languageCode(catalog().languageIndex)
+                                                          : catalog().languageText;
     ps.helpPathPrefix = ps.programDrive + ps.programDir + "HELP-" + language + "\\HELP.";
 
     if (p.freeMemoryBytes() < MinimumFreeMemory) {

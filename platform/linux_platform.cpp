@@ -61,10 +61,13 @@ constexpr SignalRow kSignals[] = {
     {SIGPIPE,  nullptr},          // a printer command that died: the write fails
 };
 
-// Country codes by locale language.
+// Country codes by locale language (any territory), or language and
+// territory where the territory decides. en_US is the US code, which still
+// chooses the UK messages: the US ones only come by option or file.
 struct CountryRow { const char* prefix; int code; };
 constexpr CountryRow kCountries[] = {
-    {"en_AU", 61}, {"de", 49}, {"fr", 33}, {"es", 34}, {"it", 39}, {"nl", 31},
+    {"en_AU", 61}, {"en_US", 1}, {"de", 49}, {"fr", 33}, {"es", 34}, {"it", 39},
+    {"nl", 31},
 };
 // clang-format on
 constexpr int DefaultCountry = 44;
@@ -167,14 +170,22 @@ bool writeAll(int fd, const char*& data, std::size_t& length) {
 
 } // namespace
 
-int countryCodeFromEnvironment(const char* country, const char* lcAll, const char* lang) {
+int countryCodeFromEnvironment(const char* country, const char* lcAll, const char* lcMessages,
+                               const char* lang) {
     if (country != nullptr && *country != '\0') {
         char* end = nullptr;
         long code = std::strtol(country, &end, 10);
         if (*end == '\0' && code > 0 && code < 1000)
             return static_cast<int>(code);
     }
-    const char* locale = (lcAll != nullptr && *lcAll != '\0') ? lcAll : lang;
+    // The first one set wins, as for any program's messages.
+    const char* locale = nullptr;
+    for (const char* candidate : {lcAll, lcMessages, lang}) {
+        if (candidate != nullptr && *candidate != '\0') {
+            locale = candidate;
+            break;
+        }
+    }
     if (locale == nullptr)
         return DefaultCountry;
     std::string name = locale;
@@ -210,7 +221,7 @@ LinuxPlatform::LinuxPlatform() : keyboard_(escapeDelayMs()) {
     if (::getcwd(cwd, sizeof cwd) != nullptr)
         files_.adoptHostWorkingDirectory(cwd);
     country_ = countryCodeFromEnvironment(std::getenv("VOKPC_COUNTRY"), std::getenv("LC_ALL"),
-                                          std::getenv("LANG"));
+                                          std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     stdinTerminal_ = ::isatty(STDIN_FILENO) != 0;
     const char* term = std::getenv("TERM");
     std::string termName = term != nullptr ? term : "";

@@ -3,10 +3,10 @@
 // file or command, and the monotonic clock as the 18.2 Hz timer.
 //
 // Environment: VOKPC_HOME (program directory), VOKPC_DRIVES ("D=/mnt/usb;
-// E=/srv/x"), VOKPC_COUNTRY or LC_ALL/LANG (country code), VOKPC_COM1..4
-// (serial devices, default /dev/ttyS0..3), VOKPC_PRINTER (a file or device,
-// or "|command"; default "|lp" when lp is on the PATH), ESCDELAY (ms that a
-// lone ESC waits before it counts as the Esc key).
+// E=/srv/x"), VOKPC_COUNTRY or LC_ALL/LC_MESSAGES/LANG (country code),
+// VOKPC_COM1..4 (serial devices, default /dev/ttyS0..3), VOKPC_PRINTER (a
+// file or device, or "|command"; default "|lp" when lp is on the PATH),
+// ESCDELAY (ms that a lone ESC waits before it counts as the Esc key).
 #pragma once
 
 #include "platform/host_files.h"
@@ -132,8 +132,11 @@ class LinuxPlatform final : public Platform {
     std::FILE* printerPipe_ = nullptr;
 };
 
-// The DOS country code for VOKPC_COUNTRY, LC_ALL and LANG (any may be null).
-int countryCodeFromEnvironment(const char* country, const char* lcAll, const char* lang);
+// The DOS country code: VOKPC_COUNTRY when it is a number from 1 to 999,
+// else from the first of LC_ALL, LC_MESSAGES and LANG that is set (any may
+// be null); 44 when none names a known language.
+int countryCodeFromEnvironment(const char* country, const char* lcAll, const char* lcMessages,
+                               const char* lang);
 // Code page 437 text as UTF-8 for the console (line ends kept).
 std::string consoleText(const std::string& cp437);
 

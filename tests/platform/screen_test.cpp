@@ -1,4 +1,5 @@
 // Code page 437 glyphs, the case map, console text and attribute colours.
+#include "core/message_catalog.h"
 #include "platform/linux_codepage.h"
 #include "platform/linux_platform.h"
 #include "platform/linux_terminal.h"
@@ -143,35 +144,54 @@ TEST(AttributeStyle, TerminalWithoutColoursKeepsBrightAndLightBackgrounds) {
 struct CountryCase {
     const char* country;
     const char* lcAll;
+    const char* lcMessages;
     const char* lang;
     int code;
+    const char* language; // the messages it chooses by default
 };
 
-TEST(Country, FromSettingOrLocale) {
+TEST(Country, FromSettingOrLocaleChoosesTheDefaultLanguage) {
     // clang-format off
+    // VOKPC_COUNTRY LC_ALL     LC_MESSAGES    LANG           code language
     constexpr CountryCase kCases[] = {
-        {nullptr, nullptr,       "de_DE.UTF-8", 49},
-        {nullptr, nullptr,       "fr_FR",       33},
-        {nullptr, nullptr,       "es_ES.UTF-8", 34},
-        {nullptr, nullptr,       "it_IT",       39},
-        {nullptr, nullptr,       "nl_NL",       31},
-        {nullptr, nullptr,       "en_AU.UTF-8", 61},
-        {nullptr, nullptr,       "en_GB.UTF-8", 44},
-        {nullptr, nullptr,       "en_US.UTF-8", 44},
-        {nullptr, nullptr,       "C",           44},
-        {nullptr, nullptr,       "POSIX",       44},
-        {nullptr, nullptr,       nullptr,       44},
-        {nullptr, nullptr,       "de",          49},
-        {nullptr, nullptr,       "dez_XX",      44},
-        {nullptr, "fr_FR.UTF-8", "de_DE",       33},
-        {nullptr, "",            "de_DE",       49},
-        {"61",    "de_DE",       "de_DE",       61},
-        {"abc",   nullptr,       "it_IT",       39},
+        {nullptr, nullptr,       nullptr,       "de_DE.UTF-8", 49, "GR"},
+        {nullptr, nullptr,       nullptr,       "fr_FR",       33, "FR"},
+        {nullptr, nullptr,       nullptr,       "es_ES.UTF-8", 34, "SP"},
+        {nullptr, nullptr,       nullptr,       "it_IT",       39, "IT"},
+        {nullptr, nullptr,       nullptr,       "nl_NL",       31, "NL"},
+        {nullptr, nullptr,       nullptr,       "en_AU.UTF-8", 61, "AU"},
+        {nullptr, nullptr,       nullptr,       "en_GB.UTF-8", 44, "UK"},
+        {nullptr, nullptr,       nullptr,       "en_US.UTF-8",  1, "UK"},
+        {nullptr, nullptr,       nullptr,       "de_AT.UTF-8", 49, "GR"},
+        {nullptr, nullptr,       nullptr,       "nl_BE@euro",  31, "NL"},
+        {nullptr, nullptr,       nullptr,       "en_NZ.UTF-8", 44, "UK"},
+        {nullptr, nullptr,       nullptr,       "C",           44, "UK"},
+        {nullptr, nullptr,       nullptr,       "C.UTF-8",     44, "UK"},
+        {nullptr, nullptr,       nullptr,       "POSIX",       44, "UK"},
+        {nullptr, nullptr,       nullptr,       nullptr,       44, "UK"},
+        {nullptr, nullptr,       nullptr,       "de",          49, "GR"},
+        {nullptr, nullptr,       nullptr,       "dez_XX",      44, "UK"},
+        {nullptr, nullptr,       nullptr,       "en_USA",      44, "UK"},
+        // LC_ALL before LC_MESSAGES before LANG; an empty one does not count
+        {nullptr, "fr_FR.UTF-8", "it_IT",       "de_DE",       33, "FR"},
+        {nullptr, nullptr,       "it_IT.UTF-8", "de_DE",       39, "IT"},
+        {nullptr, "",            "",            "de_DE",       49, "GR"},
+        {nullptr, "",            "nl_NL",       nullptr,       31, "NL"},
+        {nullptr, nullptr,       "C",           "de_DE",       44, "UK"},
+        // the program's own variable comes first, when it is a country code
+        {"61",    "de_DE",       nullptr,       "de_DE",       61, "AU"},
+        {"49",    nullptr,       nullptr,       "en_GB",       49, "GR"},
+        {"305",   nullptr,       nullptr,       nullptr,      305, "GR"}, // low byte 49
+        {"abc",   nullptr,       nullptr,       "it_IT",       39, "IT"},
+        {"0",     nullptr,       nullptr,       "es_ES",       34, "SP"},
+        {"1000",  nullptr,       nullptr,       "es_ES",       34, "SP"},
     };
     // clang-format on
-    for (const CountryCase& c : kCases)
-        EXPECT_EQ(countryCodeFromEnvironment(c.country, c.lcAll, c.lang), c.code)
-            << (c.lang ? c.lang : "(none)");
+    for (const CountryCase& c : kCases) {
+        int code = countryCodeFromEnvironment(c.country, c.lcAll, c.lcMessages, c.lang);
+        EXPECT_EQ(code, c.code) << (c.lang ? c.lang : "(none)");
+        EXPECT_STREQ(languageCode(defaultLanguage(code)), c.language) << code;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,28 +56,62 @@ std::string withMessageLine(const std::string& bytes, int number, const std::str
     return out;
 }
 
-TEST(ShippedMessages, EnglishFileChecksClean) {
-    MessageFile f = readMessageBytes(shippedBytes("MSGS.UK"), false);
-    std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
-    EXPECT_TRUE(problems.empty()) << describe(problems);
-    EXPECT_EQ(f.messages.size(), 389u);
+// The plain message files in the source tree, by language code.
+std::vector<std::string> shippedLanguages() {
+    std::vector<std::string> codes;
+    for (const auto& entry : std::filesystem::directory_iterator(sourceDir() + "/share")) {
+        std::string name = entry.path().filename().string();
+        if (name.size() == 7 && name.compare(0, 5, "MSGS.") == 0)
+            codes.push_back(name.substr(5));
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
 }
 
-TEST(ShippedMessages, ScrambledFileIsTheScrambledEnglishFile) {
-    std::string plain = shippedBytes("MSGS.UK");
-    std::string scrambled = shippedBytes("MSGS.UKS");
-    std::string expected;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(scrambleMessageBytes(plain, expected, errors));
-    EXPECT_EQ(scrambled, expected) << "MSGS.UKS is out of date: run vokmsg scramble";
+std::string buildDir() {
+    const char* env = std::getenv("VOKPC_BUILD");
+    return env && *env ? env : "";
+}
 
-    MessageFile clear = readMessageBytes(plain, false);
-    MessageFile back = readMessageBytes(scrambled, true);
-    std::vector<Problem> problems = checkMessageFile(back, ExpectedMessageCount);
-    EXPECT_TRUE(problems.empty()) << describe(problems);
-    ASSERT_EQ(back.messages.size(), clear.messages.size());
-    for (std::size_t i = 0; i < clear.messages.size(); ++i)
-        EXPECT_EQ(back.messages[i].text, clear.messages[i].text) << "message " << i;
+TEST(ShippedMessages, EveryLanguageChecksClean) {
+    std::vector<std::string> codes = shippedLanguages();
+    ASSERT_FALSE(codes.empty());
+    for (const std::string& code : codes) {
+        MessageFile f = readMessageBytes(shippedBytes("MSGS." + code), false);
+        std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
+        EXPECT_TRUE(problems.empty()) << code << "\n" << describe(problems);
+    }
+}
+
+TEST(ShippedMessages, ScrambledFilesAreBuiltAndReadBackIdentically) {
+    // A scrambled file kept beside the plain one would be copied over the
+    // built one and could hold older texts.
+    for (const auto& entry : std::filesystem::directory_iterator(sourceDir() + "/share")) {
+        std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.size() == 8 && name.compare(0, 5, "MSGS.") == 0 &&
+                     (name[7] == 'S' || name[7] == 's'))
+            << "share/" << name << " is written by the build; remove it";
+    }
+    ASSERT_FALSE(buildDir().empty()) << "VOKPC_BUILD names the build directory";
+    for (const std::string& code : shippedLanguages()) {
+        std::string plain = shippedBytes("MSGS." + code);
+        std::string scrambled;
+        ASSERT_TRUE(readFileBytes(buildDir() + "/MSGS." + code + "S", scrambled))
+            << "the build wrote no MSGS." << code << "S";
+        std::string expected;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(scrambleMessageBytes(plain, expected, errors));
+        EXPECT_EQ(scrambled, expected) << "MSGS." << code << "S is out of date";
+
+        MessageFile clear = readMessageBytes(plain, false);
+        MessageFile back = readMessageBytes(scrambled, true);
+        EXPECT_TRUE(back.issues.empty()) << code;
+        ASSERT_EQ(back.messages.size(), clear.messages.size()) << code;
+        for (std::size_t i = 0; i < clear.messages.size(); ++i)
+            EXPECT_EQ(back.messages[i].text, clear.messages[i].text)
+                << code << " message " << i;
+        EXPECT_NE(scrambled, plain) << code;
+    }
 }
 
 struct SpoiltCase {
