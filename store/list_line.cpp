@@ -14,13 +14,7 @@ namespace vok {
 namespace {
 
 constexpr std::uint8_t StateCharDeletion = 127;
-constexpr std::uint8_t AttrListDeletion = 0x1C;
-constexpr std::uint8_t AttrListSelected = 0x1F;
-constexpr std::uint8_t AttrListOther = 0x1D;
 constexpr std::uint8_t AttrSelectedLine = 0x0E;
-constexpr std::uint8_t AttrSelectedDeletion = 0x0C;
-constexpr std::uint8_t AttrSelectedSelected = 0x0F;
-constexpr std::uint8_t AttrSelectedP = 0x0D;
 constexpr int ReportRow = 18;
 constexpr const char* ReportTitle = "Record Format Error";
 
@@ -35,41 +29,26 @@ long as32(long v) { return static_cast<long>(static_cast<std::uint32_t>(v)); }
 void drawListLine(int position, int row) {
     hidePointer();
     ScreenState& s = screen();
-    const bool mono = process().monoDisplay;
-    const std::uint8_t startAttr = s.currentAttribute;
     const int state = cardState(recordAt(position));
-
-    std::uint8_t stateChar = ' ', stateAttr = AttrListOther, selectedAttr = AttrSelectedP;
-    if (state == StateDeletion) {
+    std::uint8_t stateChar = ' ';
+    if (state == StateDeletion)
         stateChar = StateCharDeletion;
-        stateAttr = AttrListDeletion;
-        selectedAttr = AttrSelectedDeletion;
-    } else if (state == StateSelected) {
+    else if (state == StateSelected)
         stateChar = '*';
-        stateAttr = AttrListSelected;
-        selectedAttr = AttrSelectedSelected;
-    } else if (state == StateP) {
+    else if (state == StateP)
         stateChar = 'P';
-    }
-    gotoXY(1, row + 3);
-    setAttribute(stateAttr);
-    if (mono)
-        s.outputAttribute = AttrMonoBright;
-    writeChar(stateChar);
 
-    const bool marked = state != StateNone;
-    if (!marked) {
-        setAttribute(startAttr);
-    } else if (startAttr == AttrSelectedLine) {
-        setAttribute(selectedAttr);
-    }
-    if (mono && startAttr == AttrSelectedLine)
+    // The whole line takes the caller's attribute; only the state character
+    // tells the states apart, so the selection stays the one coloured line.
+    gotoXY(1, row + 3);
+    if (process().monoDisplay && s.currentAttribute == AttrSelectedLine)
         s.outputAttribute = AttrMonoReverse;
+    writeChar(stateChar);
     splitCard(position);
     writeText(formatText("%4d. %s  %s %s \r", {position + 1, fieldText(Line1),
                                                fieldText(Number1), fieldText(Label1)}));
-    if (marked || mono)
-        setAttribute(startAttr);
+    if (process().monoDisplay)
+        setAttribute(s.currentAttribute);
 }
 
 void reportRecordFormatError(int field, int length, long textPos, long cardPlace,

@@ -678,6 +678,11 @@ Step editKey(Editor& e, int k) {
         return Step::Stay;
     }
 
+    // '#' is Shift+3: it must restore before the Shift+letter search sees it.
+    if (e.mode == EditorDelete && ch == '#') {
+        searchText().clear();
+        return restoreDeleted(e);
+    }
     Step step = Step::Stay;
     if (character && nameSearchKey(e, ch, step))
         return step;
@@ -701,9 +706,6 @@ Step editKey(Editor& e, int k) {
         st += fieldBuffer(Line1)[cell.column];
     else if (!runsSearch && ch != CharEsc && k != KeyPgDn && k != KeyPgUp)
         st.clear();
-
-    if (e.mode == EditorDelete && ch == '#')
-        return restoreDeleted(e);
 
     Request request = Request::None;
     bool shiftHeld = false;

@@ -337,7 +337,6 @@ Outcome searchKey(Browser& b, int k) {
         int f = filterFieldChar(lowByte(k), 0, numbers ? Number1 : 1);
         if (f != 0 || c == CharBackspace) {
             fromContinue = true;
-            const std::string before = b.prefix;
             int start = cur;
             if (c == CharBackspace) {
                 if (b.prefix.size() > 1)
@@ -366,8 +365,9 @@ Outcome searchKey(Browser& b, int k) {
                     b.found = cur;
                     return Outcome::Done;
                 }
-                // Refused: the prefix and the selection stay as they were.
-                b.prefix = before;
+                // Refused: the selection stays and the search ends, so the
+                // next letter starts a new one.
+                endSearch(b);
                 return Outcome::Refused;
             }
             b.found = t;

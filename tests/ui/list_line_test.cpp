@@ -15,34 +15,32 @@ class ListLineTest : public UiTest {
     }
 };
 
+// Every line takes the caller's attribute whatever the card's state: only
+// the state character tells the states apart.
 TEST_F(ListLineTest, StatesAndAttributes) {
     struct Case {
         void (*mark)();
-        std::uint8_t start;
         char stateChar;
-        std::uint8_t stateAttr, lineAttr;
     };
     // clang-format off
     const Case cases[] = {
-        {[] {},                          0x1B, ' ',  0x1D, 0x1B},
-        {[] { toggleSelect(0, false); }, 0x1B, '*',  0x1F, 0x1F},
-        {[] { toggleSelect(0, true); },  0x1B, 127,  0x1C, 0x1C},
-        {[] { toggleP(0); },             0x1B, 'P',  0x1D, 0x1D},
-        {[] {},                          0x0E, ' ',  0x1D, 0x0E},
-        {[] { toggleSelect(0, false); }, 0x0E, '*',  0x1F, 0x0F},
-        {[] { toggleSelect(0, true); },  0x0E, 127,  0x1C, 0x0C},
-        {[] { toggleP(0); },             0x0E, 'P',  0x1D, 0x0D},
+        {[] {},                          ' '},
+        {[] { toggleSelect(0, false); }, '*'},
+        {[] { toggleSelect(0, true); },  127},
+        {[] { toggleP(0); },             'P'},
     };
     // clang-format on
-    for (const Case& c : cases) {
-        revertMarks();
-        c.mark();
-        setAttribute(c.start);
-        drawListLine(0, 2);
-        EXPECT_EQ(tp.rowText(8)[1], c.stateChar);
-        EXPECT_EQ(tp.attrAt(1, 8), c.stateAttr);
-        EXPECT_EQ(tp.attrAt(3, 8), c.lineAttr);
-        EXPECT_EQ(screen().currentAttribute, c.start);
+    for (std::uint8_t start : {std::uint8_t{0x1B}, std::uint8_t{0x0E}}) {
+        for (const Case& c : cases) {
+            revertMarks();
+            c.mark();
+            setAttribute(start);
+            drawListLine(0, 2);
+            EXPECT_EQ(tp.rowText(8)[1], c.stateChar);
+            for (int column = 1; column < 78; ++column)
+                ASSERT_EQ(tp.attrAt(column, 8), start) << "column " << column;
+            EXPECT_EQ(screen().currentAttribute, start);
+        }
     }
     EXPECT_EQ(tp.rowText(8).substr(2, 40), "   1. ADAMS                     555 1234");
     EXPECT_EQ(tp.rowText(8).substr(66, 12), " HOME       ");
@@ -51,10 +49,16 @@ TEST_F(ListLineTest, StatesAndAttributes) {
 
 TEST_F(ListLineTest, MonochromeLine) {
     process().monoDisplay = true;
+    toggleSelect(0, false);
     setAttribute(0x0E);
     drawListLine(0, 1);
-    EXPECT_EQ(tp.attrAt(1, 7), AttrMonoBright);
+    EXPECT_EQ(tp.attrAt(1, 7), AttrMonoReverse);
     EXPECT_EQ(tp.attrAt(3, 7), AttrMonoReverse);
+    setAttribute(0x1B);
+    drawListLine(0, 1);
+    EXPECT_EQ(tp.attrAt(1, 7), AttrMonoNormal);
+    EXPECT_EQ(tp.attrAt(3, 7), AttrMonoNormal);
+    EXPECT_EQ(screen().outputAttribute, AttrMonoNormal);
 }
 
 struct Seen {

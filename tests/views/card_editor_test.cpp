@@ -379,7 +379,7 @@ TEST_F(EditorTest, DeleteModeAnswersAndRestores) {
                                EXPECT_EQ(recordStore().count, 1);
                                EXPECT_EQ(cells(19, 9, 5), "ADAMS");
                                EXPECT_TRUE(screenHas("Card 1"));
-                               text("#");
+                               key(0x0423, FlagShift); // as the keyboard sends it
                            },
                            [&] {
                                EXPECT_EQ(recordStore().count, 2);

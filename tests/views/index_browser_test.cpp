@@ -97,12 +97,38 @@ TEST_F(BrowserTest, TypingInitialsAndPrefixes) {
     }
 }
 
-TEST_F(BrowserTest, RefusedSearchKeepsThePrefix) {
+// A refused letter ends the search: the next letter starts a new one
+// instead of being refused too.
+TEST_F(BrowserTest, RefusedLetterEndsTheSearch) {
     threeCards();
-    text("alxl");
-    EXPECT_EQ(browse(), -9);
-    EXPECT_EQ(selected(), 1);
-    EXPECT_NE(tp.rowText(lineRow(1)).find("<ALL>"), std::string::npos);
+    struct Case {
+        std::string typed;
+        int want;
+        int beeps;
+        const char* hint;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"alx",  1, 1, nullptr},
+        {"alxb", 2, 1, " <B>"},
+        {"alxa", 1, 1, " <A>"},
+        {"alxl", 1, 2, nullptr},   // no card begins with L
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        resetProcessState();
+        setPlatform(&tp);
+        tp.beeps = 0;
+        text(c.typed);
+        EXPECT_EQ(browse(), -9);
+        EXPECT_EQ(selected(), c.want) << c.typed;
+        EXPECT_EQ(tp.beeps, c.beeps) << c.typed;
+        const std::string line = tp.rowText(lineRow(c.want));
+        if (c.hint)
+            EXPECT_NE(line.find(c.hint), std::string::npos) << c.typed << ": " << line;
+        else
+            EXPECT_EQ(line.find('<'), std::string::npos) << c.typed << ": " << line;
+    }
 }
 
 TEST_F(BrowserTest, SearchHintFollowsTheNumber) {
