@@ -51,6 +51,8 @@ constexpr int RecordsMenuFirstRow = 7;
 constexpr int HelpTopicMainMenu = 1;
 constexpr int HelpTopicRecordsMenu = 6;
 constexpr int HelpTopicNone = 0;
+constexpr int QuitTitleRow = 3;
+constexpr int QuitQuestionRow = 5;
 
 // Selections of the main menu (position of the item).
 enum MainSelection {
@@ -511,11 +513,12 @@ void quit(const char* title) {
         if (svc.dropUnchangedNewPassword)
             svc.dropUnchangedNewPassword();
         setBreakChecking(false);
-        showScreenTitle(title ? title : message(MsgQuitTitle), 3);
+        showScreenTitle(title ? title : message(MsgQuitTitle), QuitTitleRow);
         if (svc.offerSendChanged)
             svc.offerSendChanged();
-        setWindow(WindowFull);
-        gotoXY(1, 5);
+        // Below the title, inside the frame.
+        setWindow(WindowContent);
+        gotoXY(1, QuitQuestionRow);
 
         bool park = (ps.savedStateFlags & ParkedBit) != 0;
         if (!park) {

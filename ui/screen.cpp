@@ -437,8 +437,10 @@ void openScreen(int helpTopic) {
             key = static_cast<std::uint8_t>(exitItem[open + 1]);
     }
     addClickZone(2, 1, static_cast<int>(exitItem.size()) + 2, 1, key);
+    s.stripBackground = false;
     if (helpTopic != -1)
         drawHelpIndicator();
+    setAttribute(AttrNormal);
     setWindow(WindowContent);
     setCursorShape(1);
 }

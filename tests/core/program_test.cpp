@@ -6,7 +6,9 @@
 #include "support/program_fixture.h"
 #include "link/serial_port.h"
 #include "store/record_store.h"
+#include "store/record_access.h"
 #include "ui/keyboard.h"
+#include "ui/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,51 @@ TEST_F(ProgramRunTest, CtrlBreakInMenuReturnsToTheMenu) {
     };
     EXPECT_EQ(run({}), 0);
     EXPECT_GE(waits, 3);
+}
+
+// The quit question stands inside the frame below its title, and Esc puts
+// the screen back as it was.
+TEST_F(ProgramRunTest, QuitQuestionStandsInsideTheFrame) {
+    writeMessages(test::messageTexts(387, {{330, "Leave"}, {331, "Save first? (Y/N) "}}));
+    coreServices().loadCardFile = [](int, int) {
+        insertSorted("ADAMS\n\n\n\n\n1\n\n\n\n\n", 1, 0, 0);
+        ++recordStore().changeCount;
+        return 0;
+    };
+    static std::vector<std::string> rows;
+    rows.clear();
+    static std::string menu;
+    tp.pushKey(KeyF9);
+    tp.onKeysExhausted = [](TestPlatform& p) {
+        if (rows.empty()) {
+            for (int r = 0; r < 25; ++r)
+                rows.push_back(p.rowText(r));
+            p.pushKey(KeyEsc);
+        } else if (menu.empty()) {
+            menu = p.screenText();
+            coreServices().writeParkedCards = [] { return true; };
+            p.pushKey(KeyF9);
+            p.pushText("n");
+        }
+    };
+    EXPECT_EQ(run({}), 0);
+    ASSERT_EQ(rows.size(), 25u);
+    int questionRow = -1;
+    for (int r = 0; r < 25; ++r) {
+        const std::string& row = rows[static_cast<std::size_t>(r)];
+        std::uint8_t border = r == 0    ? BoxTopLeft
+                              : r == 2  ? BoxSeparatorLeft
+                              : r == 24 ? BoxBottomLeft
+                                        : BoxDoubleVertical;
+        EXPECT_EQ(static_cast<std::uint8_t>(row[0]), border) << "row " << r << ": " << row;
+        if (row.find("Save first?") != std::string::npos)
+            questionRow = r;
+    }
+    EXPECT_EQ(questionRow, 8);
+    EXPECT_NE(rows[6].find("Leave"), std::string::npos);
+    EXPECT_NE(menu.find("M353"), std::string::npos); // Esc: the menu is back
+    EXPECT_EQ(menu.find("Save first?"), std::string::npos);
+    menu.clear();
 }
 
 TEST_F(ProgramRunTest, StoreSizeFromBufferOption) {

@@ -251,6 +251,18 @@ TEST_F(ScreenTest, ExitItemKeyIsTheLetterAfterTheBracket) {
     EXPECT_EQ(zoneCount(), 1);
 }
 
+// The viewer opens its screen without a help indicator: what is drawn
+// afterwards keeps the blue background.
+TEST_F(ScreenTest, ScreenWithoutHelpIndicatorKeepsTheBackground) {
+    openScreen(-1);
+    EXPECT_FALSE(screen().stripBackground);
+    EXPECT_EQ(screen().currentAttribute, AttrNormal);
+    setAttribute(AttrHighlight);
+    gotoXY(1, 3);
+    writeText("line");
+    EXPECT_EQ(tp.attrAt(2, 6), AttrHighlight);
+}
+
 TEST_F(ScreenTest, SuppressedOutputLeavesScreenUntouched) {
     gotoXY(1, 1);
     writeText("before");
