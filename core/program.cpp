@@ -507,6 +507,10 @@ void quit(const char* title) {
             saveScreen(0);
             saved = true;
             drawStandardScreen(1, 25);
+        } else {
+            // The caller's dialogue gives way: its title is shown again here.
+            setWindow(WindowContent);
+            clearWindow();
         }
         showFileLine();
         showRecordCounts();

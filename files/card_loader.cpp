@@ -69,6 +69,14 @@ void showLine(const std::string& text, int row) {
     showTitle(text, row);
 }
 
+// The work area with only the dialogue's title left in it.
+void clearBelowTitle(int titleMessage) {
+    setWindow(WindowContent);
+    clearWindow();
+    showScreenTitle(message(titleMessage), TitleRow);
+    setWindow(WindowContent);
+}
+
 // What one pass over the file found.
 struct ReadResult {
     int headersSeen = 0;
@@ -188,7 +196,8 @@ ReadResult readEntries(TextReader& reader, bool merge, int kind, bool anyMarkedB
                 ++r.headersValid;
         }
 
-        if (!isTemplate && rs.count % 2 == 0 && !screen().outputSuppressed)
+        // The end line is no card: counting it would run one past.
+        if (!isTemplate && !endReached && rs.count % 2 == 0 && !screen().outputSuppressed)
             showLine(formatText(message(MsgReadingCard), {rs.count + 1}), ReadingCardRow);
         bool tooLong = false;
         if (!foreign && !endOnHeader)
@@ -286,8 +295,8 @@ int loadCardFile(int source, bool merge) {
             saveCardFile(true);
         else
             quit(message(titleMessage));
-        setWindow(WindowContent);
-        showScreenTitle(message(titleMessage), TitleRow);
+        // The question stood under its own copy of the title.
+        clearBelowTitle(titleMessage);
     }
 
     criticalErrorCount() = 0;
@@ -369,7 +378,7 @@ int loadCardFile(int source, bool merge) {
                 rs.markedCount = 0;
             }
             const std::int16_t changesBefore = rs.changeCount;
-            setWindow(WindowContent);
+            clearBelowTitle(titleMessage);
             showTitle(message(MsgReading), ReadingRow);
             showTitle(formatText(message(MsgReadingPath), {path}), ReadingPathRow);
             TextReader reader(*file);
@@ -380,9 +389,7 @@ int loadCardFile(int source, bool merge) {
             rs.changeCount = merge ? static_cast<std::int16_t>(changesBefore + read.cardsAdded) : 0;
 
             if (!formatAccepted(read)) {
-                setWindow(WindowContent);
-                showScreenTitle(message(titleMessage), TitleRow);
-                setWindow(WindowContent);
+                clearBelowTitle(titleMessage);
                 showTitle(message(MsgBadFormat), whereY() + 4);
                 // The store no longer holds the previous file's cards, so a
                 // save must not land on that file's name.
@@ -394,9 +401,8 @@ int loadCardFile(int source, bool merge) {
         }
     }
 
-    // Finishing.
-    setWindow(WindowContent);
-    showScreenTitle(message(titleMessage), TitleRow);
+    // Finishing: the picker and the progress lines give way to the result.
+    clearBelowTitle(titleMessage);
     countMarks();
     if (rs.count > 0 && rs.markedClass2 == rs.count)
         clearMarks(1);
@@ -404,6 +410,8 @@ int loadCardFile(int source, bool merge) {
         ps.currentFileName = name;
         ps.currentFileDrive = ps.browseDrive;
         ps.currentFileDir = ps.browseDir;
+        showFileLine();
+        setWindow(WindowContent);
     }
     if (rs.count > 0) {
         setWindow(WindowContent);

@@ -479,3 +479,121 @@ TEST_F(FilesTest, NulLedFieldLinesAreReadSafely) {
 
 } // namespace
 } // namespace vok::test
+
+namespace vok::test {
+namespace {
+
+// A file that hands out one byte per read, so the screen can be looked at
+// while the loader works through it (and once more as it is closed).
+class ByteFile : public DosFile {
+  public:
+    ByteFile(std::unique_ptr<DosFile> file, std::function<void()> onRead)
+        : file_(std::move(file)), onRead_(std::move(onRead)) {}
+    std::size_t read(void* buffer, std::size_t length) override {
+        onRead_();
+        return file_->read(buffer, std::min<std::size_t>(length, 1));
+    }
+    std::size_t write(const void* b, std::size_t n) override { return file_->write(b, n); }
+    bool readLine(std::string& line) override { return file_->readLine(line); }
+    bool seek(std::uint32_t offset) override { return file_->seek(offset); }
+    std::uint32_t length() override { return file_->length(); }
+    bool flush() override { return file_->flush(); }
+    bool close() override {
+        onRead_();
+        return file_->close();
+    }
+
+  private:
+    std::unique_ptr<DosFile> file_;
+    std::function<void()> onRead_;
+};
+
+class WatchedPlatform : public TestPlatform {
+  public:
+    std::unique_ptr<DosFile> openFile(const std::string& p, OpenMode m) override {
+        std::unique_ptr<DosFile> file = TestPlatform::openFile(p, m);
+        if (!file || m != OpenMode::Read)
+            return file;
+        return std::make_unique<ByteFile>(std::move(file), [this] { seen.insert(screenText()); });
+    }
+    std::set<std::string> seen;
+};
+
+class LoaderScreenTest : public LoaderTest {
+  protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        setPlatform(&wp);
+        wp.files.makeDirectory("C:\\DATA");
+        catalog().loadLines(messageTexts(389, {{79, "Reading card %d"},
+                                               {82, "%d cards read from %s"},
+                                               {86, "MA"},
+                                               {124, "OMSDRCK"}}));
+    }
+    void writeFile(const std::string& name, int cards) {
+        std::string text;
+        for (int i = 1; i <= cards; ++i)
+            text += "0000" + std::to_string(i) + "\n" + bars({"CARD" + std::to_string(i)}) + "\n";
+        wp.writeHostFile("C:\\DATA\\" + name, crlf(text + Trailer));
+    }
+    WatchedPlatform wp;
+};
+
+// The progress line counts cards only: the file's end line is none.
+TEST_F(LoaderScreenTest, ProgressNeverRunsPastTheCardsRead) {
+    for (int cards : {3, 4}) {
+        writeFile("F.VOK", cards);
+        wp.seen.clear();
+        ASSERT_EQ(openNamed("F.VOK"), LoadDone);
+        ASSERT_EQ(recordStore().count, cards);
+        int highest = 0;
+        for (const std::string& s : wp.seen) {
+            std::size_t at = s.find("Reading card ");
+            if (at != std::string::npos)
+                highest = std::max(highest, std::atoi(s.c_str() + at + 13));
+        }
+        EXPECT_GE(highest, cards - 1) << cards;
+        EXPECT_LE(highest, cards) << cards;
+    }
+}
+
+// An open over unsaved cards: the quit question and the result each stand
+// under one title, and the picker's rows are gone under the result.
+TEST_F(LoaderScreenTest, ResultReplacesThePickerAndTheTitleStandsOnce) {
+    writeFile("A.VOK", 3);
+    writeFile("BETA.VOK", 1);
+    ASSERT_EQ(openNamed("BETA.VOK"), LoadDone);
+    ++recordStore().changeCount;
+    std::string question, picker;
+    wp.onKeysExhausted = [&](TestPlatform& p) {
+        const std::string now = p.screenText();
+        if (question.empty() && now.find("M331") != std::string::npos) {
+            question = now;
+            p.pushText("n"); // keep the cards unsaved
+        } else if (picker.empty() && now.find("M74") != std::string::npos) {
+            picker = now;
+            p.pushText("A\r");
+        } else if (p.keyWaitsWithoutKey > 100000) {
+            p.pushKey(KeyEsc);
+        }
+    };
+    EXPECT_EQ(loadCardFile(SourceAsk, false), LoadDone);
+    auto occurrences = [](const std::string& s, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(occurrences(question, "M73"), 1) << question;
+    EXPECT_EQ(occurrences(picker, "M73"), 1) << picker;
+    EXPECT_NE(picker.find("BETA"), std::string::npos) << picker; // the picker lists the files
+    const std::string result = wp.screenText();
+    EXPECT_NE(result.find("3 cards read from [C:\\DATA\\A.VOK]"), std::string::npos) << result;
+    EXPECT_EQ(occurrences(result, "M73"), 1) << result;
+    EXPECT_EQ(result.find("BETA"), std::string::npos) << result;
+    EXPECT_EQ(result.find("Reading card"), std::string::npos) << result;
+    EXPECT_EQ(recordStore().count, 3);
+}
+
+} // namespace
+} // namespace vok::test
