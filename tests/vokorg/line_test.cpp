@@ -137,16 +137,19 @@ TEST_F(VokorgPty, AnswersThroughTheSlave) {
     EXPECT_EQ(slave.exchange("RUD\r", 1), Ack);
     EXPECT_EQ(slave.exchange("V0000\r", 1), Ack);
     EXPECT_EQ(slave.exchange("PMOSSTREE\r", 1), Ack);
-    EXPECT_EQ(slave.exchange(std::string("00012\nA\n016D\x17\r"), 1), Nak);
-    EXPECT_EQ(slave.exchange(buildFrame(12, "A", StatusLast), 1), Ack);
+    std::string card = "A" + std::string(CardLines - 1, '\n');
+    std::string spoilt = buildFrame(12, card, StatusLast);
+    spoilt[6] = 'B';
+    EXPECT_EQ(slave.exchange(spoilt, 1), Nak);
+    EXPECT_EQ(slave.exchange(buildFrame(12, card, StatusLast), 1), Ack);
     // The answer leaves only once the state is on disk.
-    EXPECT_NE(readAll(dir / "cards.txt").find("00012\tA\n"), std::string::npos);
+    EXPECT_NE(readAll(dir / "cards.txt").find("00012\tA\\n\\n"), std::string::npos);
     finish();
     EXPECT_EQ(result, 0);
     std::string log = readAll(dir / "log.txt");
     EXPECT_NE(log.find("DROP rate=38400 own=115200 \"\\x05\"\n"), std::string::npos) << log;
     EXPECT_NE(log.find("RX ENQ -> ACK\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("-> NAK (bad checksum (sent 016D, computed 016C))"), std::string::npos)
+    EXPECT_NE(log.find("-> NAK (bad checksum (sent 01D0, computed 01D1))"), std::string::npos)
         << log;
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
 using namespace vok::org;
 
 namespace {
@@ -27,6 +31,15 @@ std::string cardLogin(const std::string& password) {
     return padded("P" + password, 9);
 }
 
+// A card text of the organiser's shape: the given lines, then empty ones up to eleven.
+std::string card(const std::string& lines) {
+    auto count = 1 + std::count(lines.begin(), lines.end(), '\n');
+    return lines +
+           std::string(static_cast<std::size_t>(std::max<long>(0, CardLines - count)), '\n');
+}
+
+const std::string RecoveryData = "99999" + std::string(RecoveryNewlines, '\n');
+
 Remote makeRemote(const std::string& name, const std::string& dial) {
     Remote remote;
     remote.name = name;
@@ -47,7 +60,11 @@ class VokorgOrganiser : public ::testing::Test {
         return take();
     }
     std::string cmd(const std::string& text) { return send(text + "\r"); }
-    std::string frame(int number, const std::string& data, std::uint8_t status = StatusMore) {
+    // A frame carrying a card: the text is padded to eleven lines.
+    std::string frame(int number, const std::string& text, std::uint8_t status = StatusMore) {
+        return send(buildFrame(number, card(text), status));
+    }
+    std::string rawFrame(int number, const std::string& data, std::uint8_t status = StatusMore) {
         return send(buildFrame(number, data, status));
     }
     std::string del(int number) { return cmd(buildCheckCommand('D', number)); }
@@ -104,11 +121,12 @@ TEST_F(VokorgOrganiser, FullTransferReplacesTheCardIndex) {
     EXPECT_EQ(frame(20, "JONES"), Ack);
     EXPECT_EQ(frame(10, "ADAMS", StatusLast), Ack);
     EXPECT_EQ(org.phase, Phase::Idle);
-    EXPECT_EQ(org.state.cards, (CardMap{{10, "ADAMS"}, {20, "JONES"}, {30, "SMITH\nJOHN"}}));
+    EXPECT_EQ(org.state.cards,
+              (CardMap{{10, card("ADAMS")}, {20, card("JONES")}, {30, card("SMITH\nJOHN")}}));
     EXPECT_TRUE(org.dirty);
     // After the batch a frame has nowhere to go.
     EXPECT_EQ(frame(40, "LATE"), Nak);
-    EXPECT_EQ(lastLog(), "RX FRAME 40 status=00 len=4 -> NAK (no batch open)");
+    EXPECT_EQ(lastLog(), "RX FRAME 40 status=00 len=14 -> NAK (no card batch open)");
 }
 
 TEST_F(VokorgOrganiser, CardLoginRules) {
@@ -132,21 +150,130 @@ TEST_F(VokorgOrganiser, IncrementalTransferKeepsOtherCards) {
     org.state.cards = {{1, "ONE"}, {2, "TWO"}};
     open("RIR");
     EXPECT_EQ(frame(2, "TWO NEW", StatusLast), Ack);
-    EXPECT_EQ(org.state.cards, (CardMap{{1, "ONE"}, {2, "TWO NEW"}}));
+    EXPECT_EQ(org.state.cards, (CardMap{{1, "ONE"}, {2, card("TWO NEW")}}));
 }
 
-TEST_F(VokorgOrganiser, OpenBatchRefusesOpeningsUntilTheRecoveryFrame) {
-    open("RUD");
-    EXPECT_EQ(frame(1, "A"), Ack); // the PC stopped here without a last frame
-    for (const char* opening : {"RUD", "RIR", "DIR", "RED", "DRI", "DRR", "SRR"}) {
-        EXPECT_EQ(cmd(opening), Nak) << opening;
-        EXPECT_EQ(lastLog(), "RX CMD \"" + std::string(opening) + "\" -> NAK (batch still open)");
+TEST_F(VokorgOrganiser, CardBatchTakesOnlyFramesAndTheFreeMemoryQuery) {
+    for (const char* opening : {"RUD", "RIR", "RED"}) {
+        SCOPED_TRACE(opening);
+        if (std::string(opening) == "RED") {
+            ASSERT_EQ(cmd("RED"), Ack);
+            ASSERT_EQ(cmd("PKNOT"), Ack);
+        } else {
+            open(opening);
+        }
+        EXPECT_EQ(frame(1, "A"), Ack); // the PC stopped here without a last frame
+        const std::string refused[] = {"RUD",
+                                       "RIR",
+                                       "DIR",
+                                       "RED",
+                                       "SED",
+                                       "CAC",
+                                       "SVN",
+                                       "0000",
+                                       "V0000",
+                                       cardLogin("MOSSTREE"),
+                                       "PKNOT",
+                                       "XYZ",
+                                       buildCheckCommand('D', 1),
+                                       "DRI"};
+        for (const std::string& line : refused) {
+            EXPECT_EQ(cmd(line), Nak) << quoted(line);
+            EXPECT_NE(lastLog().find("-> NAK (card batch open)"), std::string::npos) << lastLog();
+        }
+        EXPECT_EQ(send(Etb), Nak); // the ETB byte ends deletions, not a card batch
+        EXPECT_EQ(send(Enq), Ack); // probes do not touch it
+        EXPECT_EQ(cmd("DFV").substr(0, 5), Ack + "FREE");
+        EXPECT_NE(org.phase, Phase::Idle);
+        EXPECT_EQ(frame(2, "B", StatusLast), Ack);
+        EXPECT_EQ(org.phase, Phase::Idle);
     }
-    EXPECT_EQ(send(Enq), Ack); // probes do not touch the batch
-    EXPECT_EQ(frame(0, "99999" + std::string(12, '\n'), StatusLast), Ack);
+    EXPECT_EQ(org.state.cards, (CardMap{{1, card("A")}, {2, card("B")}}));
+    EXPECT_EQ(org.state.backup, (CardMap{{1, card("A")}, {2, card("B")}}));
+}
+
+TEST_F(VokorgOrganiser, EotOrEscEndsACardBatchAndTheRecoveryFrameDoesToo) {
+    open("RUD");
+    EXPECT_EQ(frame(1, "A"), Ack);
+    EXPECT_EQ(send(Eot), Ack);
+    EXPECT_EQ(cmd("RIR"), Ack);
+
+    open("RIR");
+    EXPECT_EQ(frame(2, "B"), Ack);
+    EXPECT_EQ(send(Esc), "");
+    EXPECT_EQ(cmd("RIR"), Ack);
+
+    open("RIR");
+    EXPECT_EQ(frame(3, "C"), Ack);
+    EXPECT_EQ(cmd("RUD"), Nak);
+    EXPECT_EQ(rawFrame(0, RecoveryData, StatusLast), Ack);
     EXPECT_EQ(lastLog(), "RX FRAME 0 status=17 len=17 -> ACK (recovery frame, batch closed)");
-    EXPECT_EQ(org.state.cards, (CardMap{{1, "A"}}));
     EXPECT_EQ(cmd("RUD"), Ack);
+    EXPECT_EQ(org.state.cards, (CardMap{{1, card("A")}, {2, card("B")}, {3, card("C")}}));
+}
+
+TEST_F(VokorgOrganiser, RecoveryFrameIsExactlyNinesAndTwelveNewlines) {
+    // The restore and the remote operations send it as record 1.
+    EXPECT_EQ(rawFrame(1, RecoveryData, StatusLast), Ack);
+    EXPECT_EQ(lastLog(), "RX FRAME 1 status=17 len=17 -> ACK (recovery frame)");
+    open("RUD");
+    EXPECT_EQ(frame(1, "A"), Ack);
+    struct Case {
+        std::string data;
+        std::uint8_t status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"99999" + std::string(11, '\n'), StatusLast, "12 lines, a card has 11"},
+        {"99999" + std::string(13, '\n'), StatusLast, "14 lines, a card has 11"},
+        {"99999", StatusLast, "1 lines, a card has 11"},
+        {"9999" + std::string(12, '\n'), StatusLast, "13 lines, a card has 11"},
+        {RecoveryData, StatusMore, "recovery frame without status 17h"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rawFrame(0, c.data, c.status), Nak) << quoted(c.data);
+        EXPECT_NE(lastLog().find(std::string("NAK (") + c.reason + ")"), std::string::npos)
+            << lastLog();
+        EXPECT_EQ(org.phase, Phase::ReceiveCards);
+    }
+    EXPECT_EQ(rawFrame(0, RecoveryData, StatusLast), Ack);
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(org.state.cards, (CardMap{{1, card("A")}}));
+}
+
+TEST_F(VokorgOrganiser, RefusesFramesThatAreNoCards) {
+    open("RIR");
+    struct Case {
+        std::string wire;
+        const char* reason;
+    };
+    std::string good = buildFrame(12, card("A"), StatusMore);
+    std::string lowerHex = good;
+    for (std::size_t i = good.size() - 6; i < good.size() - 2; ++i)
+        lowerHex[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerHex[i])));
+    std::string amp = "00012\nA&B" + std::string(10, '\n') + "\n";
+    char check[8];
+    std::snprintf(check, sizeof check, "%04X", frameChecksum(amp, StatusMore));
+    const Case cases[] = {
+        {buildFrame(-12, card("A"), StatusMore), "record number not five digits"},
+        {buildFrame(12, card("A"), 'A'), "status byte 41h, not 0 or 17h"},
+        {buildFrame(12, card("A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\nK\nL"), StatusMore),
+         "12 lines, a card has 11"},
+        {buildFrame(12, "A", StatusMore), "1 lines, a card has 11"},
+        {buildFrame(12, card(std::string(248, 'X')), StatusMore), "longer than 269 bytes"},
+        {buildFrame(12, card(std::string("A\0B", 3)), StatusMore), "NUL in the card text"},
+        {amp + check + std::string(1, '\0') + "\r", "'&' in the card text"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(send(c.wire), Nak) << quoted(c.wire);
+        EXPECT_NE(lastLog().find(std::string("NAK (") + c.reason), std::string::npos) << lastLog();
+    }
+    ASSERT_NE(lowerHex, good); // its checksum 01B9 has a letter
+    EXPECT_EQ(send(lowerHex), Nak);
+    EXPECT_NE(lastLog().find("NAK (checksum not four upper-case hex digits)"), std::string::npos)
+        << lastLog();
+    EXPECT_TRUE(org.state.cards.empty());
+    EXPECT_EQ(send(good), Ack);
 }
 
 TEST_F(VokorgOrganiser, FreeMemoryQueryAnswersInAnyPhase) {
@@ -154,7 +281,7 @@ TEST_F(VokorgOrganiser, FreeMemoryQueryAnswersInAnyPhase) {
     EXPECT_EQ(cmd("DFV"), Ack + "FREE001234\r");
     open("RIR");
     EXPECT_EQ(frame(5, "ABCD"), Ack);
-    EXPECT_EQ(cmd("DFV"), Ack + "FREE00" + std::to_string(1234 - 4 - CardOverheadBytes) + "\r");
+    EXPECT_EQ(cmd("DFV"), Ack + "FREE00" + std::to_string(1234 - 14 - CardOverheadBytes) + "\r");
     // The batch goes on after the query.
     EXPECT_EQ(org.phase, Phase::ReceiveCards);
     EXPECT_EQ(frame(6, "E", StatusLast), Ack);
@@ -171,6 +298,14 @@ TEST_F(VokorgOrganiser, DeletionsByNumber) {
     EXPECT_EQ(del(7), Nak); // gone now
     EXPECT_EQ(lastLog(), "RX DEL 7 \"D00007\\n52\" -> NAK (no such card)");
     EXPECT_EQ(cmd("D00012\n4F"), Nak); // bad check digits
+    EXPECT_EQ(cmd("D00001\n4c"), Nak); // lower-case check digits
+    EXPECT_EQ(lastLog(),
+              "RX DEL 1 \"D00001\\n4c\" -> NAK (check digits not two upper-case hex digits)");
+    // Inside the batch only deletions and the free-memory query are taken.
+    EXPECT_EQ(cmd("CAC"), Nak);
+    EXPECT_EQ(lastLog(), "RX CMD \"CAC\" -> NAK (command batch open)");
+    EXPECT_EQ(frame(12, "TWELVE"), Nak);
+    EXPECT_EQ(cmd("DFV").substr(0, 1), Ack);
     EXPECT_EQ(org.state.cards.count(12), 1u);
     EXPECT_EQ(send(Etb), Ack);
     EXPECT_EQ(org.phase, Phase::Idle);
@@ -182,13 +317,14 @@ TEST_F(VokorgOrganiser, DeletionAfterACardBatchNeedsNoNewOpening) {
     open("RIR");
     EXPECT_EQ(frame(4, "NEW", StatusLast), Ack);
     EXPECT_EQ(del(3), Ack);
+    EXPECT_EQ(org.phase, Phase::DeleteBatch);
     EXPECT_EQ(send(Etb), Ack);
-    EXPECT_EQ(org.state.cards, (CardMap{{4, "NEW"}}));
-    // Also when the card batch was never closed by a last frame.
+    EXPECT_EQ(org.state.cards, (CardMap{{4, card("NEW")}}));
+    // Not while the card batch is still open.
     open("RIR");
     EXPECT_EQ(frame(5, "FIVE"), Ack);
-    EXPECT_EQ(del(4), Ack);
-    EXPECT_TRUE(logHas("INFO batch closed by a deletion"));
+    EXPECT_EQ(del(4), Nak);
+    EXPECT_EQ(org.state.cards.count(4), 1u);
 }
 
 TEST_F(VokorgOrganiser, NoIncrementalCardSendsTheIdentificationRecordAndDeletesIt) {
@@ -200,6 +336,8 @@ TEST_F(VokorgOrganiser, NoIncrementalCardSendsTheIdentificationRecordAndDeletesI
     EXPECT_EQ(del(IdentificationNumber), Ack);
     EXPECT_EQ(send(Etb), Ack);
     EXPECT_EQ(org.state.cards, (CardMap{{1, "KEEP"}}));
+    // The identification record must have a card's shape too.
+    EXPECT_EQ(rawFrame(IdentificationNumber, "ID", StatusLast), Nak);
     // Outside a batch the identification record is acknowledged and not stored.
     EXPECT_EQ(frame(IdentificationNumber, "ID", StatusLast), Ack);
     EXPECT_EQ(org.state.cards.count(IdentificationNumber), 0u);
@@ -208,16 +346,16 @@ TEST_F(VokorgOrganiser, NoIncrementalCardSendsTheIdentificationRecordAndDeletesI
 TEST_F(VokorgOrganiser, SmallMemoryRefusesFramesAndShowsInTheFreeCount) {
     org.state.memoryBytes = 300;
     open("RUD");
-    std::string card(200, 'X');
-    EXPECT_EQ(frame(1, card), Ack);
-    EXPECT_EQ(frame(2, card), Nak);
+    std::string text(190, 'X');
+    EXPECT_EQ(frame(1, text), Ack);
+    EXPECT_EQ(frame(2, text), Nak);
     EXPECT_EQ(lastLog(), "RX FRAME 2 status=00 len=200 -> NAK (memory full)");
     EXPECT_EQ(org.state.cards.count(2), 0u);
     long free = freeMemoryBytes(org.state);
     EXPECT_EQ(free, 300 - 208);
     EXPECT_LT(free, 308); // what the PC takes for "memory full"
     // Replacing a card costs only the difference.
-    EXPECT_EQ(frame(1, std::string(250, 'Y'), StatusLast), Ack);
+    EXPECT_EQ(frame(1, std::string(240, 'Y'), StatusLast), Ack);
 }
 
 TEST_F(VokorgOrganiser, BackupSendsTheBackupAreaAsFrames) {
@@ -226,7 +364,8 @@ TEST_F(VokorgOrganiser, BackupSendsTheBackupAreaAsFrames) {
     EXPECT_EQ(cmd("SED"), Ack);
     EXPECT_EQ(cmd("PGATEX"), Nak);
     EXPECT_EQ(cmd("PGATE   "), Nak); // the backup password is not padded
-    std::string out = cmd("Pgate");  // any case
+    EXPECT_EQ(cmd("Pgate"), Nak);    // nor compared without case
+    std::string out = cmd("PGATE");
     ASSERT_EQ(out, Ack + buildFrame(2, "TWO\nLINES", StatusMore));
     EXPECT_EQ(send(Ack), buildFrame(5, "FIVE", StatusMore));
     EXPECT_EQ(send(Ack), buildFrame(9, "NINE", StatusLast));
@@ -265,7 +404,14 @@ TEST_F(VokorgOrganiser, BackupStopsAfterEightAttemptsOrWhenThePcMovesOn) {
     EXPECT_EQ(after(BackupAnswerTimeoutMs * 2), "");
 }
 
-TEST_F(VokorgOrganiser, EmptyBackupAreaSendsNothing) {
+TEST_F(VokorgOrganiser, EmptyBackupAreaEndsWithAnEmptyFrameOrSendsNothing) {
+    ASSERT_EQ(cmd("SED"), Ack);
+    EXPECT_EQ(cmd("PKNOT"), Ack + buildFrame(0, "", StatusLast));
+    EXPECT_EQ(send(Ack), "");
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_TRUE(org.state.backup.empty());
+
+    org.switches.emptyBackupSilent = true;
     ASSERT_EQ(cmd("SED"), Ack);
     EXPECT_EQ(cmd("PKNOT"), Ack);
     EXPECT_EQ(org.phase, Phase::Idle);
@@ -294,7 +440,7 @@ TEST_F(VokorgOrganiser, RestoreReplacesTheBackupArea) {
     EXPECT_TRUE(org.state.backup.empty());
     EXPECT_EQ(frame(3, "THREE"), Ack);
     EXPECT_EQ(frame(4, "FOUR", StatusLast), Ack);
-    EXPECT_EQ(org.state.backup, (CardMap{{3, "THREE"}, {4, "FOUR"}}));
+    EXPECT_EQ(org.state.backup, (CardMap{{3, card("THREE")}, {4, card("FOUR")}}));
     EXPECT_TRUE(org.state.cards.empty());
 }
 
@@ -317,7 +463,12 @@ TEST_F(VokorgOrganiser, PasswordChange) {
 
 TEST_F(VokorgOrganiser, VersionAndEndOfOperation) {
     open("RIR");
-    EXPECT_EQ(cmd("SVN"), Ack); // closes the batch
+    EXPECT_EQ(cmd("SVN"), Nak); // not inside the card batch
+    EXPECT_EQ(frame(1, "A", StatusLast), Ack);
+    EXPECT_EQ(cmd("SVN"), Ack);
+    EXPECT_EQ(cmd("0001"), Nak);
+    EXPECT_EQ(lastLog(), "RX VERSION \"0001\" -> NAK (not 0000)");
+    EXPECT_EQ(cmd("SVN"), Ack);
     EXPECT_EQ(cmd("0000"), Ack);
     EXPECT_EQ(org.state.version, "0000");
     EXPECT_FALSE(org.endOfTransmission);
@@ -333,6 +484,7 @@ TEST_F(VokorgOrganiser, EraseSequence) {
     org.state.backup = {{8, "BACKED UP"}};
     open("RUD", "OLD");
     EXPECT_EQ(frame(IdentificationNumber, "IDENTIFICATION", StatusLast), Ack);
+    EXPECT_EQ(org.state.cards, (CardMap{{IdentificationNumber, card("IDENTIFICATION")}}));
     open("DIR", "OLD");
     EXPECT_EQ(del(IdentificationNumber), Ack);
     EXPECT_EQ(send(Etb), Ack);
@@ -344,7 +496,7 @@ TEST_F(VokorgOrganiser, EraseSequence) {
     EXPECT_EQ(frame(1, "STARTER", StatusLast), Ack);
     EXPECT_EQ(cmd("DFV"), Ack + freeMemoryReply(org.state));
     EXPECT_TRUE(org.state.cards.empty());
-    EXPECT_EQ(org.state.backup, (CardMap{{1, "STARTER"}}));
+    EXPECT_EQ(org.state.backup, (CardMap{{1, card("STARTER")}}));
     EXPECT_EQ(org.state.cardPassword, PlaceholderPassword);
 }
 
@@ -352,10 +504,11 @@ TEST_F(VokorgOrganiser, LogNeverHoldsPasswords) {
     org.state.cardPassword = "SECRET1";
     org.state.backupPassword = "SECRET2";
     open("RIR", "SECRET1");
+    EXPECT_EQ(frame(1, "A", StatusLast), Ack);
     EXPECT_EQ(cmd("CAC"), Ack);
     EXPECT_EQ(cmd("SECRET3 "), Ack);
     EXPECT_EQ(cmd("SED"), Ack);
-    EXPECT_EQ(cmd("PSECRET2"), Ack);
+    EXPECT_EQ(cmd("PSECRET2").substr(0, 1), Ack);
     EXPECT_TRUE(logHas("RX LOGIN card len=9 -> ACK"));
     EXPECT_TRUE(logHas("RX NEWPASSWORD len=8 -> ACK"));
     EXPECT_TRUE(logHas("RX LOGIN backup len=8 -> ACK"));
@@ -488,7 +641,7 @@ TEST_F(VokorgOrganiser, NakSwitchRefusesLinesWithoutEffect) {
     EXPECT_EQ(cmd("RUD"), Nak);
     EXPECT_EQ(lastLog(), "RX CMD \"RUD\" -> NAK (injected)");
     EXPECT_EQ(org.phase, Phase::Idle);
-    EXPECT_EQ(frame(0, "99999" + std::string(12, '\n'), StatusLast), Nak);
+    EXPECT_EQ(rawFrame(0, RecoveryData, StatusLast), Nak);
     EXPECT_EQ(cmd("RUD"), Ack);
 }
 
@@ -520,7 +673,12 @@ TEST_F(VokorgOrganiser, ControlBytesAndBrokenLines) {
     EXPECT_EQ(cmd("D"), Nak);
     // An over-long line is refused at its CR.
     EXPECT_EQ(cmd(std::string(MaxLineBytes + 10, 'A')), Nak);
-    EXPECT_EQ(lastLog(), "RX LINE too long -> NAK (longer than 600 bytes)");
+    EXPECT_EQ(lastLog(), "RX LINE too long -> NAK (longer than 269 bytes)");
+    // The longest frame is 270 bytes with its CR, and is taken.
+    std::string longest = buildFrame(1, card(std::string(247, 'L')), StatusMore);
+    EXPECT_EQ(longest.size(), 270u);
+    EXPECT_EQ(send(longest), Nak);
+    EXPECT_EQ(lastLog(), "RX FRAME 1 status=00 len=257 -> NAK (no card batch open)");
     EXPECT_EQ(cmd("RUD"), Ack);
     // A lone ACK the organiser did not ask for is logged and ignored.
     EXPECT_EQ(send(Ack), "");
@@ -533,10 +691,43 @@ TEST_F(VokorgOrganiser, ControlBytesAndBrokenLines) {
 
 TEST_F(VokorgOrganiser, FramesArriveInPiecesAndStatusByteIsNotAControlByte) {
     open("RUD");
-    std::string wire = buildFrame(12, "A", StatusLast);
-    for (char c : wire.substr(0, wire.size() - 1))
+    std::string wire = buildFrame(12, card("A"), StatusLast);
+    for (char c : wire.substr(0, wire.size() - 1)) {
         EXPECT_EQ(send(std::string(1, c)), "");
+        after(PartialLineTimeoutMs - 1); // gaps below the limit keep the line
+    }
     EXPECT_EQ(send("\r"), Ack);
-    EXPECT_EQ(org.state.cards, (CardMap{{12, "A"}}));
+    EXPECT_EQ(org.state.cards, (CardMap{{12, card("A")}}));
     EXPECT_EQ(org.phase, Phase::Idle);
+}
+
+TEST_F(VokorgOrganiser, PartialLineThatStopsIsDropped) {
+    EXPECT_EQ(send("RU"), "");
+    EXPECT_EQ(nextTimerMs(org), PartialLineTimeoutMs);
+    EXPECT_EQ(after(PartialLineTimeoutMs - 1), "");
+    EXPECT_EQ(after(1), "");
+    EXPECT_EQ(lastLog(), "RX PARTIAL \"RU\" dropped (no byte for 2000 ms)");
+    EXPECT_EQ(nextTimerMs(org), -1);
+    EXPECT_EQ(cmd("D"), Nak); // "D" alone, not "RUD"
+    EXPECT_EQ(lastLog(), "RX CMD \"D\" -> NAK (unknown command)");
+    // A frame cut short by a stalled PC does not reach the card index.
+    open("RUD");
+    std::string wire = buildFrame(5, card("HALF"), StatusLast);
+    EXPECT_EQ(send(wire.substr(0, 10)), "");
+    EXPECT_EQ(after(PartialLineTimeoutMs), "");
+    EXPECT_EQ(send(wire.substr(10)), Nak);
+    EXPECT_TRUE(org.state.cards.empty());
+    EXPECT_EQ(send(wire), Ack);
+}
+
+TEST_F(VokorgOrganiser, VersionTextIsExactlyV0000) {
+    for (const char* version : {"V0001", "V000", "V00000", "v0000"}) {
+        ASSERT_EQ(cmd("RUD"), Ack);
+        EXPECT_EQ(cmd(version), Nak) << version;
+        EXPECT_NE(org.phase, Phase::AwaitCardLogin) << version;
+    }
+    // A refused version leaves the opening; the PC sends the command again.
+    ASSERT_EQ(cmd("RUD"), Ack);
+    EXPECT_EQ(cmd("V0000"), Ack);
+    EXPECT_EQ(org.phase, Phase::AwaitCardLogin);
 }

@@ -36,10 +36,10 @@ TEST(VokorgProtocol, AmpersandIsLeftOutOfFrameAndChecksum) {
 }
 
 TEST(VokorgProtocol, ParsesFramesItBuilds) {
-    std::string wire = buildFrame(-12, "LINE 1\nLINE 2\n\xE1", StatusLast);
+    std::string wire = buildFrame(8191, "LINE 1\nLINE 2\n\xE1", StatusLast);
     ParsedFrame frame = parseFrame(wire.substr(0, wire.size() - 1));
     ASSERT_TRUE(frame.ok) << frame.problem;
-    EXPECT_EQ(frame.number, -12);
+    EXPECT_EQ(frame.number, 8191);
     EXPECT_EQ(frame.data, "LINE 1\nLINE 2\n\xE1");
     EXPECT_EQ(frame.status, StatusLast);
 }
@@ -51,11 +51,15 @@ TEST(VokorgProtocol, RefusesBrokenFrames) {
     };
     const Case cases[] = {
         {std::string("00012\nA\n016D\x17"), "bad checksum"},
-        {std::string("00012\nA\n016c\x17", 13), ""},      // lower-case hex is read
+        {std::string("00012\nA\n016C\x17"), ""},
+        {std::string("00012\nA\n016c\x17"), "checksum not four upper-case hex digits"},
+        {std::string("-0012\nA\n0169\x17"), "record number not five digits"},
+        {std::string("00012\nA\n0155\x00", 13), ""},
+        {std::string("00012\nA\n016C\x18"), "status byte 18h, not 0 or 17h"},
         {std::string("00012\nAB\x17"), "no end of text"}, // cut short by a line error
         {std::string("00012\nA\n016C"), "checksum and status malformed"},
         {std::string("00012\nA\n016C\x17X"), "checksum and status malformed"},
-        {std::string("00012\nA\n01G6\x17"), "checksum not hexadecimal"},
+        {std::string("00012\nA\n01G6\x17"), "checksum not four upper-case hex digits"},
         {std::string("0012\nA\n016C\x17"), "no number line"},
     };
     for (const Case& c : cases) {
@@ -70,7 +74,11 @@ TEST(VokorgProtocol, RefusesBrokenFrames) {
 }
 
 TEST(VokorgProtocol, RefusesBrokenRecordCommands) {
-    const char* cases[] = {"D00012\n4F", "D00012\n4", "D0012\n4E", "D00012\nZZ", "D00A12\n4E"};
+    const char* cases[] = {"D00012\n4F", "D00012\n4",  "D0012\n4E",
+                           "D00012\nZZ", "D00A12\n4E", "D-0012\n4E"};
+    EXPECT_TRUE(parseCheckCommand("D00001\n4C").ok);
+    EXPECT_EQ(parseCheckCommand("D00001\n4c").problem,
+              "check digits not two upper-case hex digits");
     for (const char* line : cases)
         EXPECT_FALSE(parseCheckCommand(line).ok) << line;
 }
@@ -87,7 +95,9 @@ TEST(VokorgProtocol, TellsLinesApart) {
 
 TEST(VokorgProtocol, RecoveryDataAndDialStrings) {
     EXPECT_TRUE(isRecoveryData("99999" + std::string(12, '\n')));
-    EXPECT_TRUE(isRecoveryData("99999"));
+    EXPECT_FALSE(isRecoveryData("99999"));
+    EXPECT_FALSE(isRecoveryData("99999" + std::string(11, '\n')));
+    EXPECT_FALSE(isRecoveryData("99999" + std::string(13, '\n')));
     EXPECT_FALSE(isRecoveryData("99999\nX"));
     EXPECT_FALSE(isRecoveryData("9999\n"));
 

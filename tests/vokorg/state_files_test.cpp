@@ -159,6 +159,10 @@ TEST_F(StateDirectory, SavesAndLoadsEverything) {
     EXPECT_EQ(readAll(dir / "remote-BERLIN.messages.txt"), "HELLO\\\\THERE\n");
     EXPECT_NE(readAll(dir / "cards.txt").find("00005\tFIVE\\nLINES\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "cards.txt.tmp"));
+    // The free memory is written for readers and not read back.
+    EXPECT_NE(readAll(dir / "organiser.txt")
+                  .find("\nfree=" + std::to_string(freeMemoryBytes(state)) + "\n"),
+              std::string::npos);
 
     OrganiserState loaded;
     ASSERT_TRUE(loadState(dir, loaded, error)) << error;

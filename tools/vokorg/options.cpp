@@ -18,6 +18,7 @@ enum class OptionId {
     Remark,
     Silent,
     Corrupt,
+    EmptyBackupSilent,
     Memory,
     Throttle,
     ExitAfterEot,
@@ -42,6 +43,7 @@ constexpr OptionRow OptionTable[] = {
     {"--remark",        true,  OptionId::Remark},
     {"--silent",        false, OptionId::Silent},
     {"--corrupt",       true,  OptionId::Corrupt},
+    {"--empty-backup-silent", false, OptionId::EmptyBackupSilent},
     {"--memory",        true,  OptionId::Memory},
     {"--throttle",      false, OptionId::Throttle},
     {"--exit-after-eot", false, OptionId::ExitAfterEot},
@@ -115,6 +117,9 @@ bool apply(OptionId id, const std::string& name, const std::string& value, Optio
         if (!count(1000000))
             return false;
         options.switches.corruptFrame = static_cast<int>(number);
+        return true;
+    case OptionId::EmptyBackupSilent:
+        options.switches.emptyBackupSilent = true;
         return true;
     case OptionId::Memory:
         if (!count(MaxMemoryBytes))
@@ -192,6 +197,8 @@ Options:
   --remark N         answer '`' (accepted with a remark) in place of the next N ACKs
   --silent           never answer anything and carry nothing out (logs only)
   --corrupt N        change the first byte of the Nth frame it sends (1-based)
+  --empty-backup-silent  an empty backup area sends nothing (default: one
+                     empty frame with status 0x17)
   --memory BYTES     memory size, 0 to 999999 (saved in the state)
   --throttle         read and write at the real line speed (bit rate / 10 bytes/s)
   --exit-after-eot   end 250 ms after the first EOT has been answered
@@ -201,23 +208,27 @@ Behaviour (details and file formats: tools/README.md, section "vokorg"):
   ENQ is answered ACK in every phase. On a pty the line's bit rate is read from
   the terminal settings the PC set; at any other rate than --baud every byte
   is lost (logged as DROP) and nothing is answered.
-  A line ends with CR. ENQ, EOT and ESC end a partial line and act at once;
+  A line ends with CR; one longer than 269 bytes is NAK, one that stops for
+  2 s is dropped. ENQ, EOT and ESC end a partial line and act at once;
   ETB (0x17), ACK and NAK are control bytes only between lines.
-  A line starting with five digits and LF is a record frame; it is checked
-  (16-bit signed-byte sum + status + 13) and answered ACK or NAK. A line
-  starting with a letter and holding LF is a 'D'/'S' command with check digits.
-  Opening: RUD/RIR/DIR -> 'V' + 4 digits -> 'P' + card password padded to
-  exactly 9 characters. RUD empties the card index on log-in. Then frames
-  (RUD, RIR) or 'D' commands (DIR) until a frame with status 0x17 or the ETB byte.
-  While a batch is open, RUD RIR DIR RED DRI DRR SRR are refused (NAK) until
-  the recovery frame ("99999" and newlines) closes it; other commands close it.
-  SED/RED -> 'P' + backup password (not padded, any case). SED then sends the
-  backup area as frames, ascending numbers, the last with status 0x17, each
-  until the PC ACKs it (NAK or 3 s silence: sent again, 8 times at most).
-  RED empties the backup area and takes frames into it.
+  A line starting with five digits and LF is a record frame: checksum
+  (16-bit signed-byte sum + status + 13) in four upper-case hex digits,
+  status 0 or 0x17, a card text of exactly 11 lines without '&'. A line
+  starting with a letter and holding LF is a 'D'/'S' command with two
+  upper-case check digits.
+  Opening: RUD/RIR/DIR -> V0000 -> 'P' + card password padded to exactly 9
+  characters. RUD empties the card index on log-in. Then frames (RUD, RIR)
+  until one with status 0x17, EOT or ESC, or 'D' commands (DIR) until the
+  ETB byte. A card batch refuses every line but frames and DFV; a 'D' batch
+  every line but 'D' and DFV. The recovery frame ("99999" and 12 newlines,
+  status 0x17) closes either.
+  SED/RED -> 'P' + backup password (not padded, compared exactly). SED then
+  sends the backup area as frames, ascending numbers, the last with status
+  0x17, each until the PC ACKs it (NAK or 3 s silence: sent again, 8 times
+  at most). RED empties the backup area and takes frames into it.
   DFV -> ACK and the line "FREE" + six digits + CR, in every phase.
   CAC (after a card log-in in this link operation) -> new password, 8 chars padded.
-  SVN -> "0000". EOT -> ACK, ends the operation (log-in forgotten).
+  SVN -> exactly "0000". EOT -> ACK, ends the operation (log-in forgotten).
   ESC abandons everything and hangs up the modem. A 'D' of an unknown number is NAK.
   DRI -> dial string (no answer); the remote of remotes.txt with that number
   answers ACK or refuses NAK after its answer_ms, or stays silent; an unknown

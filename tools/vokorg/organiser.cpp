@@ -25,11 +25,6 @@ enum class LineKind {
     Command,
 };
 
-// The openings the PC follows with its recovery frame when they are refused:
-// they are refused while a batch is open. Every other command closes an open
-// batch and is carried out.
-constexpr std::string_view RefusedInBatch[] = {"RUD", "RIR", "DIR", "RED", "DRI", "DRR", "SRR"};
-
 std::string hex2(std::uint8_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
@@ -42,30 +37,20 @@ std::string rightTrimmed(std::string_view text) {
                                                      : text.substr(0, end + 1));
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
+// A batch of frames (after "RUD", "RIR" or "RED") ends only with a frame of
+// status 0x17, EOT or ESC; a batch of per-record commands ends with the ETB
+// byte as well.
+bool isCardBatch(Phase phase) {
+    return phase == Phase::ReceiveCards || phase == Phase::ReceiveBackup;
 }
 
-bool isFourDigits(std::string_view text) {
-    return text.size() == 4 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool isCommandBatch(Phase phase) {
+    return phase == Phase::DeleteBatch || phase == Phase::RemoteDeleteBatch ||
+           phase == Phase::RemoteSendBatch;
 }
 
 bool isBatch(Phase phase) {
-    return phase == Phase::ReceiveCards || phase == Phase::DeleteBatch ||
-           phase == Phase::ReceiveBackup || phase == Phase::RemoteDeleteBatch ||
-           phase == Phase::RemoteSendBatch;
+    return isCardBatch(phase) || isCommandBatch(phase);
 }
 
 void note(Organiser& o, std::string text) {
@@ -114,10 +99,10 @@ void abandonBackup(Organiser& o, const std::string& why) {
 }
 
 void sendBackupFrame(Organiser& o, std::int64_t nowMs) {
-    int number = o.backupNumbers[o.backupNext];
-    bool last = o.backupNext + 1 == o.backupNumbers.size();
+    const auto& [number, text] = o.backupFrames[o.backupNext];
+    bool last = o.backupNext + 1 == o.backupFrames.size();
     std::uint8_t status = last ? StatusLast : StatusMore;
-    std::string frame = buildFrame(number, o.state.backup[number], status);
+    std::string frame = buildFrame(number, text, status);
     ++o.framesSent;
     ++o.backupAttempts;
     std::string line = "TX FRAME " + std::to_string(number) + " status=" + hex2(status) +
@@ -132,13 +117,15 @@ void sendBackupFrame(Organiser& o, std::int64_t nowMs) {
 }
 
 void startBackup(Organiser& o, std::int64_t nowMs) {
-    o.backupNumbers.clear();
-    for (const auto& [number, text] : o.state.backup)
-        o.backupNumbers.push_back(number);
-    if (o.backupNumbers.empty()) {
-        note(o, "INFO backup area empty, nothing sent");
-        o.phase = Phase::Idle;
-        return;
+    o.backupFrames.assign(o.state.backup.begin(), o.state.backup.end());
+    if (o.backupFrames.empty()) {
+        if (o.switches.emptyBackupSilent) {
+            note(o, "INFO backup area empty, nothing sent");
+            o.phase = Phase::Idle;
+            return;
+        }
+        // An empty area still ends its batch: one frame without text.
+        o.backupFrames.emplace_back(0, std::string());
     }
     o.phase = Phase::SendBackup;
     o.backupNext = 0;
@@ -163,8 +150,8 @@ void onBackupAnswer(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
     }
     ++o.backupNext;
     o.backupAttempts = 0;
-    if (o.backupNext == o.backupNumbers.size()) {
-        note(o, "INFO backup sent (" + std::to_string(o.backupNumbers.size()) + " frames)");
+    if (o.backupNext == o.backupFrames.size()) {
+        note(o, "INFO backup sent (" + std::to_string(o.backupFrames.size()) + " frames)");
         o.phase = Phase::Idle;
         return;
     }
@@ -206,7 +193,14 @@ void onControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
         o.cardLoggedIn = false;
         break;
     case CtlEtb:
+        if (isCardBatch(o.phase)) {
+            o.output += static_cast<char>(CtlNak);
+            note(o, "RX ETB -> NAK (card batch open)");
+            break;
+        }
         abandonBackup(o, "ETB");
+        if (isCommandBatch(o.phase))
+            note(o, "INFO batch closed by ETB");
         o.phase = Phase::Idle;
         o.output += static_cast<char>(CtlAck);
         note(o, "RX ETB -> ACK");
@@ -235,7 +229,7 @@ LineKind interpret(const Organiser& o, std::string_view line) {
     case Phase::AwaitNewPassword:
         return LineKind::NewPassword;
     case Phase::AwaitVersionNumber:
-        return isFourDigits(line) ? LineKind::VersionNumber : LineKind::Command;
+        return LineKind::VersionNumber;
     case Phase::AwaitDialString:
         return LineKind::DialString;
     case Phase::AwaitMessage:
@@ -305,11 +299,21 @@ void onFrame(Organiser& o, const std::string& head, std::string_view line) {
         return;
     }
     if (isRecoveryData(frame.data)) {
+        if (frame.status != StatusLast) {
+            answer(o, head, false, "recovery frame without status 17h");
+            return;
+        }
+        bool closes = isBatch(o.phase);
         o.phase = Phase::Idle;
-        answer(o, head, true, "recovery frame, batch closed");
+        answer(o, head, true, closes ? "recovery frame, batch closed" : "recovery frame");
         return;
     }
-    if (o.phase == Phase::ReceiveCards || o.phase == Phase::ReceiveBackup) {
+    std::string problem = cardProblem(frame.data);
+    if (!problem.empty()) {
+        answer(o, head, false, problem);
+        return;
+    }
+    if (isCardBatch(o.phase)) {
         CardMap& area = o.phase == Phase::ReceiveCards ? o.state.cards : o.state.backup;
         if (!storeCard(o, area, frame.number, frame.data)) {
             answer(o, head, false, "memory full");
@@ -321,11 +325,11 @@ void onFrame(Organiser& o, const std::string& head, std::string_view line) {
         answer(o, head, true, last ? "stored, batch closed" : "stored");
         return;
     }
-    if (frame.number == IdentificationNumber) {
+    if (o.phase == Phase::Idle && frame.number == IdentificationNumber) {
         answer(o, head, true, "identification record");
         return;
     }
-    answer(o, head, false, "no batch open");
+    answer(o, head, false, "no card batch open");
 }
 
 void deleteCard(Organiser& o, CardMap& cards, int number, const std::string& head) {
@@ -339,10 +343,34 @@ void deleteCard(Organiser& o, CardMap& cards, int number, const std::string& hea
     answer(o, head, true, "deleted");
 }
 
-// Leaves an open batch or an awaited text for a command that does not belong to it.
-void leavePhase(Organiser& o, const std::string& cause) {
-    if (isBatch(o.phase))
-        note(o, "INFO batch closed by " + cause);
+// 'D' and 'S' for the remote organiser, inside "DRR" and "SRR".
+void onRemoteCheckCommand(Organiser& o, const std::string& head, const CheckCommand& command) {
+    Remote* remote = connectedRemote(o);
+    bool wanted = command.letter == (o.phase == Phase::RemoteDeleteBatch ? 'D' : 'S');
+    if (!wanted) {
+        answer(o, head, false, "remote batch open");
+        return;
+    }
+    if (!remote) {
+        answer(o, head, false, "no remote connection");
+        return;
+    }
+    if (command.letter == 'D') {
+        deleteCard(o, remote->cards, command.number, head);
+        return;
+    }
+    auto card = o.state.cards.find(command.number);
+    if (card == o.state.cards.end()) {
+        answer(o, head, false, "no such card");
+        return;
+    }
+    remote->cards[command.number] = card->second;
+    o.dirty = true;
+    answer(o, head, true, "sent to " + remote->name);
+}
+
+// Leaves an awaited text for a command that does not belong to it.
+void leavePhase(Organiser& o) {
     o.phase = Phase::Idle;
 }
 
@@ -352,41 +380,34 @@ void onCheckCommand(Organiser& o, const std::string& head, std::string_view line
         answer(o, head, false, command.problem);
         return;
     }
-    if (command.letter == 'D' && o.phase == Phase::RemoteDeleteBatch) {
-        Remote* remote = connectedRemote(o);
-        if (!remote) {
-            answer(o, head, false, "no remote connection");
+    switch (o.phase) {
+    case Phase::DeleteBatch:
+        if (command.letter != 'D') {
+            answer(o, head, false, "deletion batch open");
             return;
         }
-        deleteCard(o, remote->cards, command.number, head);
+        deleteCard(o, o.state.cards, command.number, head);
         return;
-    }
-    if (command.letter == 'S' && o.phase == Phase::RemoteSendBatch) {
-        Remote* remote = connectedRemote(o);
-        auto card = o.state.cards.find(command.number);
-        if (!remote) {
-            answer(o, head, false, "no remote connection");
-        } else if (card == o.state.cards.end()) {
-            answer(o, head, false, "no such card");
-        } else {
-            remote->cards[command.number] = card->second;
-            o.dirty = true;
-            answer(o, head, true, "sent to " + remote->name);
-        }
+    case Phase::RemoteDeleteBatch:
+    case Phase::RemoteSendBatch:
+        onRemoteCheckCommand(o, head, command);
         return;
+    default:
+        break;
     }
+    leavePhase(o);
     if (command.letter != 'D') {
-        leavePhase(o, std::string(1, command.letter));
         answer(o, head, false,
                command.letter == 'S' ? "no remote sending open" : "unknown command");
         return;
     }
-    if (o.phase != Phase::DeleteBatch)
-        leavePhase(o, "a deletion");
-    if (o.phase != Phase::DeleteBatch && !o.cardLoggedIn) {
+    // After a card log-in the organiser takes deletions without a new
+    // opening; they form a batch that the ETB byte ends.
+    if (!o.cardLoggedIn) {
         answer(o, head, false, "not logged in");
         return;
     }
+    o.phase = Phase::DeleteBatch;
     deleteCard(o, o.state.cards, command.number, head);
 }
 
@@ -399,13 +420,7 @@ void onCommand(Organiser& o, const std::string& head, const std::string& command
         note(o, "TX REPLY " + quoted(reply));
         return;
     }
-    bool refusedInBatch = std::find(std::begin(RefusedInBatch), std::end(RefusedInBatch),
-                                    command) != std::end(RefusedInBatch);
-    if (isBatch(o.phase) && refusedInBatch) {
-        answer(o, head, false, "batch still open");
-        return;
-    }
-    leavePhase(o, quoted(command));
+    leavePhase(o);
     Remote* remote = connectedRemote(o);
     if (command == "RUD" || command == "RIR" || command == "DIR") {
         o.opening = command;
@@ -496,7 +511,7 @@ void onCardLogin(Organiser& o, const std::string& head, std::string_view line) {
 
 void onBackupLogin(Organiser& o, const std::string& head, std::string_view line,
                    std::int64_t nowMs) {
-    if (!equalsIgnoringCase(line.substr(1), o.state.backupPassword)) {
+    if (line.substr(1) != o.state.backupPassword) {
         answer(o, head, false, "wrong password");
         return;
     }
@@ -557,6 +572,17 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
         answer(o, head, false, "longer than " + std::to_string(MaxLineBytes) + " bytes");
         return;
     }
+    // An open batch takes its own lines and the free-memory query, nothing else.
+    bool freeQuery = kind == LineKind::Command && line == "DFV";
+    if (isCardBatch(o.phase) && kind != LineKind::Frame && !freeQuery) {
+        answer(o, head, false, "card batch open");
+        return;
+    }
+    if (isCommandBatch(o.phase) && kind != LineKind::Frame && kind != LineKind::CheckCommand &&
+        !freeQuery) {
+        answer(o, head, false, "command batch open");
+        return;
+    }
     switch (kind) {
     case LineKind::Frame:
         onFrame(o, head, line);
@@ -565,11 +591,11 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
         onCheckCommand(o, head, line);
         return;
     case LineKind::Version:
-        if (line.size() == 5 && isFourDigits(std::string_view(line).substr(1))) {
+        if (line == VersionText) {
             o.phase = Phase::AwaitCardLogin;
             answer(o, head, true);
         } else {
-            answer(o, head, false, "not V and four digits");
+            answer(o, head, false, "not V0000");
         }
         return;
     case LineKind::CardLogin:
@@ -594,6 +620,10 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
     }
     case LineKind::VersionNumber:
         o.phase = Phase::Idle;
+        if (line != VersionNumberText) {
+            answer(o, head, false, "not 0000");
+            return;
+        }
         if (!o.remoteVersion) {
             o.state.version = line;
             o.dirty = true;
@@ -683,8 +713,17 @@ void receiveBytes(Organiser& o, std::string_view bytes, int lineBitRate, std::in
             o.line += c;
         else
             o.lineOverflow = true;
+        o.lastByteMs = nowMs;
     }
 }
+
+namespace {
+
+bool partialLineDue(const Organiser& o) {
+    return !o.line.empty() || o.lineOverflow;
+}
+
+} // namespace
 
 void runTimers(Organiser& o, std::int64_t nowMs) {
     if (o.modem == Modem::Dialling && o.dialDueMs >= 0 && nowMs >= o.dialDueMs) {
@@ -717,6 +756,12 @@ void runTimers(Organiser& o, std::int64_t nowMs) {
     }
     if (o.phase == Phase::SendBackup && nowMs >= o.backupDueMs)
         repeatBackupFrame(o, nowMs, "no answer");
+    if (partialLineDue(o) && nowMs - o.lastByteMs >= PartialLineTimeoutMs) {
+        note(o, "RX PARTIAL " + quoted(o.line) + " dropped (no byte for " +
+                    std::to_string(PartialLineTimeoutMs) + " ms)");
+        o.line.clear();
+        o.lineOverflow = false;
+    }
 }
 
 std::int64_t nextTimerMs(const Organiser& o) {
@@ -731,6 +776,8 @@ std::int64_t nextTimerMs(const Organiser& o) {
         consider(o.verdictDueMs);
     if (o.phase == Phase::SendBackup)
         consider(o.backupDueMs);
+    if (partialLineDue(o))
+        consider(o.lastByteMs + PartialLineTimeoutMs);
     return next;
 }
 

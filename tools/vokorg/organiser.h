@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vok::org {
@@ -19,13 +20,18 @@ namespace vok::org {
 constexpr std::int64_t BackupAnswerTimeoutMs = 3000;
 constexpr int BackupFrameAttempts = 8;
 
+// A line that stops this long before its CR is dropped: the longest gap the
+// PC allows between the bytes of a line from the organiser is 35 ticks.
+constexpr std::int64_t PartialLineTimeoutMs = 2000;
+
 // Fault switches of the command line.
 struct Switches {
-    int ownBitRate = 115200; // bytes at any other line rate are lost
-    int nakCount = 0;        // answer NAK to the next N lines, which then have no effect
-    int remarkCount = 0;     // answer '`' in place of the next N ACKs to lines
-    bool silent = false;     // log what arrives, answer and do nothing
-    int corruptFrame = 0;    // 1-based: the frame sent with its first byte changed; 0 = none
+    int ownBitRate = 115200;        // bytes at any other line rate are lost
+    int nakCount = 0;               // answer NAK to the next N lines, which then have no effect
+    int remarkCount = 0;            // answer '`' in place of the next N ACKs to lines
+    bool silent = false;            // log what arrives, answer and do nothing
+    int corruptFrame = 0;           // 1-based: the frame sent with its first byte changed; 0 = none
+    bool emptyBackupSilent = false; // an empty backup area sends nothing (else one empty frame)
 };
 
 enum class Phase {
@@ -59,6 +65,7 @@ struct Organiser {
 
     std::string line; // bytes of the line being received, CR not yet seen
     bool lineOverflow = false;
+    std::int64_t lastByteMs = 0; // when the last byte of that line arrived
 
     Modem modem = Modem::OnHook;
     int remote = -1; // index into state.remotes while dialling or connected
@@ -67,7 +74,7 @@ struct Organiser {
     bool verdictPending = false;
     std::int64_t verdictDueMs = 0;
 
-    std::vector<int> backupNumbers;
+    std::vector<std::pair<int, std::string>> backupFrames; // number and text, in order
     std::size_t backupNext = 0;
     int backupAttempts = 0;
     std::int64_t backupDueMs = 0;

@@ -1,6 +1,7 @@
 // Link byte formats of the organiser emulator.
 #include "tools/vokorg/protocol.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vok::org {
@@ -15,11 +16,11 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Reads exactly `count` hex digits; -1 when one of them is not a hex digit.
+// Reads upper-case hex digits; -1 when one of them is not one.
 long hexNumber(std::string_view digits) {
     long value = 0;
     for (char c : digits) {
-        int v = hexValue(c);
+        int v = upperHexValue(c);
         if (v < 0)
             return -1;
         value = value * 16 + v;
@@ -27,22 +28,30 @@ long hexNumber(std::string_view digits) {
     return value;
 }
 
-// The five characters of a number line: digits, or '-' and four digits.
+// The five decimal digits of a record number.
 bool parseNumberField(std::string_view field, int& number) {
     if (field.size() != 5)
         return false;
-    std::size_t i = 0;
-    bool negative = field[0] == '-';
-    if (negative)
-        i = 1;
     int value = 0;
-    for (; i < field.size(); ++i) {
-        if (!isDigit(field[i]))
+    for (char c : field) {
+        if (!isDigit(c))
             return false;
-        value = value * 10 + (field[i] - '0');
+        value = value * 10 + (c - '0');
     }
-    number = negative ? -value : value;
+    number = value;
     return true;
+}
+
+// A number line as a negative number comes out of "%05d": '-' and four digits.
+bool isNegativeNumberField(std::string_view field) {
+    return field.size() == 5 && field[0] == '-' &&
+           std::all_of(field.begin() + 1, field.end(), isDigit);
+}
+
+std::string hex2(std::uint8_t value) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+    return text;
 }
 
 std::string hex4(std::uint16_t value) {
@@ -61,6 +70,12 @@ int hexValue(char c) {
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+int upperHexValue(char c) {
+    if (c >= 'a' && c <= 'f')
+        return -1;
+    return hexValue(c);
 }
 
 std::uint16_t frameChecksum(std::string_view frameText, std::uint8_t status) {
@@ -101,7 +116,10 @@ std::string buildCheckCommand(char letter, int number) {
 
 bool looksLikeFrame(std::string_view line) {
     int number = 0;
-    return line.size() >= 6 && line[5] == CharLf && parseNumberField(line.substr(0, 5), number);
+    if (line.size() < 6 || line[5] != CharLf)
+        return false;
+    std::string_view field = line.substr(0, 5);
+    return parseNumberField(field, number) || isNegativeNumberField(field);
 }
 
 bool looksLikeCheckCommand(std::string_view line) {
@@ -118,12 +136,16 @@ ParsedFrame parseFrame(std::string_view line) {
         frame.problem = "no number line";
         return frame;
     }
-    parseNumberField(line.substr(0, 5), frame.number);
+    if (!parseNumberField(line.substr(0, 5), frame.number)) {
+        frame.problem = "record number not five digits";
+        return frame;
+    }
     std::size_t endOfText = line.rfind(CharLf);
     if (endOfText < 6) {
         frame.problem = "no end of text";
         return frame;
     }
+
     std::string_view tail = line.substr(endOfText + 1);
     if (tail.size() != 5) {
         frame.problem = "checksum and status malformed";
@@ -131,10 +153,14 @@ ParsedFrame parseFrame(std::string_view line) {
     }
     long expected = hexNumber(tail.substr(0, 4));
     if (expected < 0) {
-        frame.problem = "checksum not hexadecimal";
+        frame.problem = "checksum not four upper-case hex digits";
         return frame;
     }
     frame.status = static_cast<std::uint8_t>(tail[4]);
+    if (frame.status != StatusMore && frame.status != StatusLast) {
+        frame.problem = "status byte " + hex2(frame.status) + "h, not 0 or 17h";
+        return frame;
+    }
     frame.expected = static_cast<std::uint16_t>(expected);
     frame.computed = frameChecksum(line.substr(0, endOfText + 1), frame.status);
     frame.data = std::string(line.substr(6, endOfText - 6));
@@ -162,7 +188,7 @@ CheckCommand parseCheckCommand(std::string_view line) {
     command.number = number;
     long check = hexNumber(line.substr(7, 2));
     if (check < 0) {
-        command.problem = "check digits not hexadecimal";
+        command.problem = "check digits not two upper-case hex digits";
         return command;
     }
     if (static_cast<std::uint8_t>(check) != checkDigitsValue(line.substr(0, 7))) {
@@ -174,12 +200,18 @@ CheckCommand parseCheckCommand(std::string_view line) {
 }
 
 bool isRecoveryData(std::string_view data) {
-    if (data.substr(0, 5) != "99999")
-        return false;
-    for (char c : data.substr(5))
-        if (c != CharLf)
-            return false;
-    return true;
+    return data == "99999" + std::string(RecoveryNewlines, CharLf);
+}
+
+std::string cardProblem(std::string_view data) {
+    auto lines = 1 + std::count(data.begin(), data.end(), CharLf);
+    if (lines != CardLines)
+        return std::to_string(lines) + " lines, a card has " + std::to_string(CardLines);
+    if (data.find('&') != std::string_view::npos)
+        return "'&' in the card text";
+    if (data.find('\0') != std::string_view::npos)
+        return "NUL in the card text";
+    return {};
 }
 
 std::string dialKey(std::string_view dialString) {

@@ -24,18 +24,34 @@ constexpr char CharCr = '\r';
 constexpr std::uint8_t StatusMore = 0;
 constexpr std::uint8_t StatusLast = CtlEtb;
 
-// The longest line (frame or command, without its CR) taken in; the sender's
-// frames are at most 271 bytes, so anything longer is garbage.
-constexpr std::size_t MaxLineBytes = 600;
+// The longest line taken in, without its CR: the organiser collects a line
+// into 270 bytes with its CR, as the PC does with the organiser's lines, so
+// a frame carries at most 257 bytes of card text.
+constexpr std::size_t MaxLineBytes = 269;
+
+// Lines of one card: five text lines and three number and label pairs.
+constexpr int CardLines = 11;
+
+// The version text of the opening handshake, and the one that follows "SVN".
+constexpr std::string_view VersionText = "V0000";
+constexpr std::string_view VersionNumberText = "0000";
+
+// The newlines after "99999" in the PC's recovery frame.
+constexpr std::size_t RecoveryNewlines = 12;
 
 // The record number the PC uses for its identification record.
 constexpr int IdentificationNumber = 9999;
 
-// The signed-byte sum of a frame text (number line, data and end-of-text
-// newline) plus the status byte plus 13 for the final CR, modulo 65536.
-// Value of one hex digit (either case); -1 for any other character.
+// Value of one hex digit (either case); -1 for any other character. The
+// state files take both cases.
 int hexValue(char c);
 
+// Value of one upper-case hex digit; -1 for any other character. Checksums
+// and check digits on the line are upper case only.
+int upperHexValue(char c);
+
+// The signed-byte sum of a frame text (number line, data and end-of-text
+// newline) plus the status byte plus 13 for the final CR, modulo 65536.
 std::uint16_t frameChecksum(std::string_view frameText, std::uint8_t status);
 
 // The check value of a per-record command ('D' or 'S', five digits, newline):
@@ -50,7 +66,8 @@ std::string buildFrame(int number, std::string_view data, std::uint8_t status);
 std::string buildCheckCommand(char letter, int number);
 
 // True when a received line (without CR) has the shape of a frame: five
-// characters of digits (or a leading '-') and a newline.
+// characters of digits (or a leading '-', which parseFrame then refuses)
+// and a newline.
 bool looksLikeFrame(std::string_view line);
 
 // True when a line (without CR) starts with a letter and holds a newline,
@@ -67,7 +84,8 @@ struct ParsedFrame {
     std::string problem; // why the frame is refused; empty when ok
 };
 
-// Checks a received frame (the bytes before its CR).
+// Checks a received frame (the bytes before its CR): a number line of five
+// digits, four upper-case hex digits and a status byte of 0 or 0x17.
 ParsedFrame parseFrame(std::string_view line);
 
 struct CheckCommand {
@@ -77,11 +95,16 @@ struct CheckCommand {
     std::string problem;
 };
 
-// Checks a per-record command (letter, five digits, newline, two hex digits).
+// Checks a per-record command (letter, five digits, newline, two upper-case
+// hex digits).
 CheckCommand parseCheckCommand(std::string_view line);
 
-// True for the PC's recovery frame data: "99999" followed only by newlines.
+// The PC's recovery frame data: "99999" and twelve newlines, nothing else.
 bool isRecoveryData(std::string_view data);
+
+// Why a frame's data is no card, or empty when it is one: exactly
+// CardLines lines, no '&' (the sender removes it) and no NUL.
+std::string cardProblem(std::string_view data);
 
 // The part of a dial string that selects a number: its digits, '#' and '*'
 // (tone/pulse letters, pauses and blanks do not change whom it calls).

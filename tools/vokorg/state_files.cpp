@@ -263,6 +263,8 @@ std::string formatSettings(const OrganiserState& state) {
     text += "backup_password=" + escapeText(state.backupPassword) + "\n";
     text += "memory=" + std::to_string(state.memoryBytes) + "\n";
     text += "version=" + escapeText(state.version) + "\n";
+    // Derived from the cards; written for readers, ignored when read back.
+    text += "free=" + std::to_string(freeMemoryBytes(state)) + "\n";
     return text;
 }
 
@@ -298,6 +300,8 @@ bool parseSettings(std::string_view text, OrganiserState& state, std::string& er
             state.memoryBytes = bytes;
         } else if (key == "version") {
             state.version = value;
+        } else if (key == "free") {
+            continue;
         } else {
             error = lineError(SettingsFile, i, "unknown key '" + std::string(key) + "'");
             return false;
