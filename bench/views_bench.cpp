@@ -3,6 +3,7 @@
 #include "core/message_catalog.h"
 #include "core/process.h"
 #include "core/timer.h"
+#include "core/wiring.h"
 #include "platform/test_platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -10,7 +11,6 @@
 #include "ui/screen.h"
 #include "views/card_search.h"
 #include "views/index_browser.h"
-#include "views/services.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,7 @@ vok::TestPlatform& bench() {
         vok::catalog().loadLines(texts);
         vok::installTimerHandler();
         vok::initStore(vok::DefaultStoreSize);
-        vok::wireViewServices();
+        vok::wireSubsystems();
         vok::setWalkingMode();
         for (int i = 0; i < Cards; ++i) {
             char text[96];

@@ -3,9 +3,22 @@
 
 #include "core/message_catalog.h"
 #include "core/program.h"
-#include "core/services.h"
+#include "core/settings.h"
+#include "files/card_files.h"
+#include "link/backup.h"
+#include "link/batch_dial.h"
+#include "link/dial_out.h"
+#include "link/erase.h"
+#include "link/frames.h"
+#include "link/link_menu.h"
+#include "link/passwords.h"
+#include "link/restore.h"
+#include "link/send_cards.h"
+#include "print/print_dialog.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "views/card_editor.h"
+#include "views/index_browser.h"
 
 #include <cstring>
 
@@ -27,31 +40,39 @@ void clearWorkWindow() {
     clearWindow();
 }
 
+void sendCardsNow() { sendCards(SendMode::Interactive, false); }
+
+// The transfer itself ends the blank-lines mode it was started with.
+void sendCardsWithBlankLines() {
+    frameState().blankLines2To5 = true;
+    sendCardsNow();
+}
+
 // clang-format off
 // action  key mode                  what it runs
 const HotKeyRow kHotKeyActions[HotKeyActionCount] = {
-    /*  0 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().openOrMerge) f(false); }},
+    /*  0 */ {KeyModeAnswer::None,       [] { openOrMerge(false); }},
     /*  1 */ {KeyModeAnswer::None,       [] { recordsMenu(nullptr); }},
-    /*  2 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().printDialog) f(); }},
-    /*  3 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().linkMenu) f(); }},
-    /*  4 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().fileMenu) f(1, nullptr); }},
-    /*  5 */ {KeyModeAnswer::None,       [] { clearWorkWindow(); if (auto f = coreServices().transferMenu) f(); }},
-    /*  6 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().saveCardFile) f(); }},
-    /*  7 */ {KeyModeAnswer::None,       [] { clearWorkWindow(); if (auto f = coreServices().receiveCards) f(); }},
-    /*  8 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().sendCards) f(true); }},
-    /*  9 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().sendCards) f(false); }},
-    /* 10 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().passwordDialog) f(); }},
-    /* 11 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().cardFileDialOutWithLog) f(); }},
-    /* 12 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().settingsDialog) f(0); }},
-    /* 13 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().sendCards) f(false); }},
-    /* 14 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().restoreOrganiser) f(); }},
-    /* 15 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().cardEditor) f(2, -1); }},
-    /* 16 */ {KeyModeAnswer::Dispatched, [] { if (auto f = coreServices().indexBrowser) f(); }},
-    /* 17 */ {KeyModeAnswer::Insert,     [] { if (auto f = coreServices().cardEditor) f(0, -2); }},
-    /* 18 */ {KeyModeAnswer::Delete,     [] { if (auto f = coreServices().cardEditor) f(-1, -1); }},
-    /* 19 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().dialOut) f(); }},
+    /*  2 */ {KeyModeAnswer::None,       [] { printDialog(); }},
+    /*  3 */ {KeyModeAnswer::None,       [] { linkMenu(0); }},
+    /*  4 */ {KeyModeAnswer::None,       [] { fileMenu(1, nullptr); }},
+    /*  5 */ {KeyModeAnswer::None,       [] { clearWorkWindow(); sendMenu(); }},
+    /*  6 */ {KeyModeAnswer::None,       [] { saveCardFile(false); }},
+    /*  7 */ {KeyModeAnswer::None,       [] { clearWorkWindow(); backupOrganiser(); }},
+    /*  8 */ {KeyModeAnswer::None,       sendCardsWithBlankLines},
+    /*  9 */ {KeyModeAnswer::None,       sendCardsNow},
+    /* 10 */ {KeyModeAnswer::None,       [] { choosePassword(); }},
+    /* 11 */ {KeyModeAnswer::None,       [] { cardFileDialOut(); }},
+    /* 12 */ {KeyModeAnswer::None,       [] { settingsDialog(0); }},
+    /* 13 */ {KeyModeAnswer::None,       sendCardsNow},
+    /* 14 */ {KeyModeAnswer::None,       [] { restoreMenu(); }},
+    /* 15 */ {KeyModeAnswer::None,       [] { runCardEditor(EditorTemplate, EditorFromMenu); }},
+    /* 16 */ {KeyModeAnswer::Dispatched, [] { runIndexBrowser(); }},
+    /* 17 */ {KeyModeAnswer::Insert,     [] { runCardEditor(EditorNew, EditorFromBrowserInsert); }},
+    /* 18 */ {KeyModeAnswer::Delete,     [] { runCardEditor(EditorDelete, EditorFromMenu); }},
+    /* 19 */ {KeyModeAnswer::None,       [] { remoteTransfer(); }},
     /* 20 */ {KeyModeAnswer::None,       [] { quit(nullptr); }},
-    /* 21 */ {KeyModeAnswer::None,       [] { if (auto f = coreServices().eraseOrganiser) f(); }},
+    /* 21 */ {KeyModeAnswer::None,       [] { eraseOrganiser(); }},
 };
 // clang-format on
 

@@ -44,6 +44,8 @@ struct ProcessState {
     std::uint16_t savedStateFlags = 0;
     // Set once the main menu loop has armed its recovery points.
     bool mainLoopRunning = false;
+    // An unattended link run: message boxes and the loader ask nothing.
+    bool unattended = false;
 };
 
 ProcessState& process();

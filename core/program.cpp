@@ -8,10 +8,19 @@
 #include "core/options.h"
 #include "core/process.h"
 #include "core/recovery.h"
-#include "core/services.h"
+#include "core/help_viewer.h"
+#include "core/last_file.h"
 #include "core/settings.h"
+#include "core/start_picture.h"
 #include "core/timer.h"
+#include "files/card_files.h"
+#include "link/batch_dial.h"
+#include "link/dial_out.h"
+#include "link/erase.h"
 #include "link/link_log.h"
+#include "link/link_menu.h"
+#include "link/passwords.h"
+#include "link/send_cards.h"
 #include "link/serial_port.h"
 #include "link/services.h"
 #include "platform/platform.h"
@@ -23,6 +32,9 @@
 #include "ui/message_box.h"
 #include "ui/screen.h"
 #include "ui/text_format.h"
+#include "views/card_editor.h"
+#include "views/index_browser.h"
+#include "print/print_dialog.h"
 
 #include <cstring>
 #include <new>
@@ -158,11 +170,9 @@ void splitNamedFile(const std::string& named) {
 // Chooses the first card file and loads it (start-up step 22).
 void loadFirstCardFile() {
     ProcessState& ps = process();
-    CoreServices& svc = coreServices();
     bool fileNamed = optionGiven(Option::File);
-    if (!fileNamed && (optionGiven(Option::DialSource) || optionGiven(Option::Message)) &&
-        svc.cardFileDialOut)
-        svc.cardFileDialOut(0);
+    if (!fileNamed && (optionGiven(Option::DialSource) || optionGiven(Option::Message)))
+        commandLineDialOut(BatchStart::BeforeLoad);
 
     char drive = platform().currentDrive();
     std::string dir = platform().currentDirectory(drive);
@@ -188,23 +198,16 @@ void loadFirstCardFile() {
         ps.browseDir = ps.currentFileDir;
     }
 
-    if (svc.clearUnattendedFlag)
-        svc.clearUnattendedFlag();
-    int result = 0;
-    if (svc.loadCardFile) {
-        result = svc.loadCardFile(0, -1);
-        while (result == 2)
-            result = svc.loadCardFile(result, -1);
-    }
-    constexpr int LoadCancelled = -3;
-    if (recordStore().count == 0 && result != LoadCancelled) {
-        if (svc.fileMenu)
-            svc.fileMenu(1, nullptr);
+    process().unattended = false;
+    int result = loadCardFile(SourceStart, false);
+    while (result == LoadRetry)
+        result = loadCardFile(SourceAsk, false);
+    if (recordStore().count == 0 && result != LoadNoFiles) {
+        fileMenu(1, nullptr);
     } else if ((recordStore().count > 0 && optionGiven(Option::DialUser) &&
                 !optionValue(Option::DialUser)->empty()) ||
                optionGiven(Option::DialSource) || optionGiven(Option::Message)) {
-        if (svc.cardFileDialOut)
-            svc.cardFileDialOut(1);
+        commandLineDialOut(BatchStart::AfterLoad);
     }
 }
 
@@ -260,39 +263,33 @@ void startUp(const std::vector<std::string>& words) {
         serialPort().sendDelayTicks = options().sendDelayTicks;
 
         if (const auto& h = optionValue(Option::Help); h && !h->empty() && (*h)[0] == ':') {
-            if (auto f = coreServices().showHelpTopic)
-                f(static_cast<int>(decimalValue(h->substr(1))));
+            showText(static_cast<int>(decimalValue(h->substr(1))));
             exitProgram(ExitError);
         }
-        if (auto f = coreServices().showStartPicture)
-            f();
+        showStartPicture();
         installCriticalErrorHandler();
         emptyRecords();
-        if (auto f = coreServices().readLastFileNote)
-            f();
-        if (optionGiven(Option::Erase) && coreServices().unattendedErase)
-            coreServices().unattendedErase();
+        lastFileNote(NoteRead);
+        if (optionGiven(Option::Erase))
+            eraseOrganiser();
     } catch (const RecoveryPoint&) {
         exitProgram(ExitError);
     }
 }
 
 void startWithCards() {
-    CoreServices& svc = coreServices();
     bool parked = optionGiven(Option::StartSettings) || optionGiven(Option::StartPrint) ||
                   optionGiven(Option::StartMenu);
     if (parked) {
         // The parked file goes only once its cards are in the store, so a
         // file that cannot be read is still there for another try.
-        if (svc.readParkedCards && svc.readParkedCards())
+        if (readParkedCards())
             platform().deleteFile(programFile("VOK_$BF.DAT"));
         if (optionGiven(Option::StartPrint)) {
             waitForKey(ParkedPrintWaitTicks);
-            if (svc.printDialog)
-                svc.printDialog();
+            printDialog();
         } else if (optionGiven(Option::StartSettings)) {
-            if (svc.settingsDialog)
-                svc.settingsDialog(keyboard().mouseState);
+            settingsDialog(keyboard().mouseState);
         }
         return;
     }
@@ -350,32 +347,26 @@ int readMainSelection(bool& browserAtStart) {
 }
 
 void runSelection(int selection) {
-    CoreServices& svc = coreServices();
     switch (selection) {
     case SelectRecords:
         recordsMenu(nullptr);
         break;
     case SelectBrowser:
-        if (svc.indexBrowser)
-            while (svc.indexBrowser() != 0) {
-            }
+        while (runIndexBrowser() != 0) {
+        }
         break;
     case SelectPrint:
-        if (svc.printDialog)
-            while (svc.printDialog() != 0) {
-            }
+        while (printDialog() != 0) {
+        }
         break;
     case SelectLink:
-        if (svc.linkMenu)
-            svc.linkMenu();
+        linkMenu(0);
         break;
     case SelectFiles:
-        if (svc.fileMenu)
-            svc.fileMenu(1, nullptr);
+        fileMenu(1, nullptr);
         break;
     case SelectSettings:
-        if (svc.settingsDialog)
-            svc.settingsDialog(0);
+        settingsDialog(0);
         break;
     case SelectHandOff:
         handOff();
@@ -406,8 +397,8 @@ void runSelection(int selection) {
             linkLog().logSuppressed = false;
             closeSecondaryList();
 
-            if (const auto& rs = optionValue(Option::RemoteRun); rs && coreServices().remoteRun)
-                coreServices().remoteRun(*rs);
+            if (optionGiven(Option::RemoteRun))
+                unattendedRemoteRun();
             if (dispatchHotKey(0) != 0)
                 continue;
             drawMainMenu();
@@ -476,16 +467,12 @@ void recordsMenu(const char* title) {
 
         // clang-format off
         // item:              0  1  2   3
-        constexpr int kEditorModes[] = {0, 1, -1, 2};
+        constexpr int kEditorModes[] = {EditorNew, EditorView, EditorDelete, EditorTemplate};
         // clang-format on
-        CoreServices& svc = coreServices();
-        if (item < 4) {
-            if (svc.cardEditor)
-                svc.cardEditor(kEditorModes[item], -1);
-        } else if (item == 4) {
-            if (svc.fileMenu)
-                svc.fileMenu(1, nullptr);
-        }
+        if (item < 4)
+            runCardEditor(kEditorModes[item], EditorFromMenu);
+        else if (item == 4)
+            fileMenu(1, nullptr);
         if (keyboard().keyShift == ShiftEscape)
             return;
         title = nullptr;
@@ -494,11 +481,9 @@ void recordsMenu(const char* title) {
 
 void quit(const char* title) {
     RecordStore& rs = recordStore();
-    CoreServices& svc = coreServices();
     ProcessState& ps = process();
     bool nothingToSave = rs.changeCount + rs.flaggedCount == 0;
-    if (!nothingToSave && rs.count == 0 && (!svc.passwordsEmpty || svc.passwordsEmpty()) &&
-        !(svc.hasTemplate && svc.hasTemplate()))
+    if (!nothingToSave && rs.count == 0 && passwordsEmpty() && !rs.hasTemplate)
         nothingToSave = true;
 
     if (!nothingToSave) {
@@ -514,12 +499,10 @@ void quit(const char* title) {
         }
         showFileLine();
         showRecordCounts();
-        if (svc.dropUnchangedNewPassword)
-            svc.dropUnchangedNewPassword();
+        normalisePasswords(false);
         setBreakChecking(false);
         showScreenTitle(title ? title : message(MsgQuitTitle), QuitTitleRow);
-        if (svc.offerSendChanged)
-            svc.offerSendChanged();
+        offerUnsentCards(0);
         // Below the title, inside the frame.
         setWindow(WindowContent);
         gotoXY(1, QuitQuestionRow);
@@ -534,16 +517,15 @@ void quit(const char* title) {
                 return;
             }
             if (answer == AnswerYes) {
-                if (svc.saveCardFile)
-                    svc.saveCardFile();
+                saveCardFile(false);
             } else {
                 park = true;
             }
         }
         if (park) {
             ps.savedStateFlags |= ParkedBit;
-            if (title == nullptr && svc.writeParkedCards)
-                svc.writeParkedCards();
+            if (title == nullptr)
+                writeParkedCards();
         }
     }
     if (title == nullptr)
@@ -553,8 +535,7 @@ void quit(const char* title) {
 void handOff() {
     if (!catalogHasHandOff())
         return;
-    if (auto f = coreServices().writeParkedCards)
-        f();
+    writeParkedCards();
     exitProgram(ExitCardsHandOff);
 }
 

@@ -5,7 +5,7 @@
 #include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
-#include "core/services.h"
+#include "files/card_files.h"
 #include "link/serial_port.h"
 #include "platform/platform.h"
 #include "store/record_store.h"
@@ -284,8 +284,7 @@ bool rowOfZone(int zone, int& row, int& choice) {
 // The cards are parked before the hand-off so that the outside step's
 // restart ("/so") finds them; a park that fails keeps the program running.
 void handOffToSetup() {
-    CoreServices& svc = coreServices();
-    if (recordStore().count > 0 && svc.writeParkedCards && !svc.writeParkedCards()) {
+    if (recordStore().count > 0 && !writeParkedCards()) {
         clearWindow();
         showTitle(formatText(message(MsgFileNotWritten), {programFile("VOK_$BF.DAT")}), 4);
         waitForKey(WaitNoLimit);

@@ -1,5 +1,5 @@
-// Connects the subsystems of the real program: each sets the entries of the
-// core's and the toolkit's call tables that it implements.
+// Connects the subsystems of the real program: sets the toolkit's calls up
+// into the help viewer, the settings, the card views and the link.
 #pragma once
 
 namespace vok {

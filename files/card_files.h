@@ -67,7 +67,4 @@ bool replaceFile(const std::string& path, const std::string& backupPath,
 // Shows that a file could not be written (the path in brackets).
 void reportWriteFailure(const std::string& path);
 
-// Sets the core's card-file services (start-up, hot keys, quit).
-void wireFileServices();
-
 } // namespace vok

@@ -14,11 +14,11 @@
 #include "files/exchange.h"
 #include "files/file_state.h"
 #include "files/text_reader.h"
+#include "link/link_log.h"
 #include "platform/platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
 #include "ui/file_picker.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/message_box.h"
@@ -50,15 +50,9 @@ constexpr int MergePauseTicks = 150;
 constexpr int CommandLinePauseTicks = 1;
 constexpr int NormalPauseTicks = 75;
 
-bool unattendedRun() {
-    auto f = uiHooks().unattended;
-    return f != nullptr && f();
-}
+bool unattendedRun() { return process().unattended; }
 
-void logLine(const std::string& text) {
-    if (auto f = fileHooks().writeLogLine)
-        f(text);
-}
+void logLine(const std::string& text) { writeLog(text); }
 
 std::string baseOf(const std::string& name) {
     return name.substr(0, name.find('.'));

@@ -4,13 +4,15 @@
 // the previous file or its backup.
 #include "files/card_files.h"
 
+#include "core/last_file.h"
 #include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
-#include "core/services.h"
 #include "files/card_grammar.h"
 #include "files/exchange.h"
 #include "files/file_state.h"
+#include "link/link_log.h"
+#include "link/passwords.h"
 #include "platform/platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -94,8 +96,7 @@ bool runDialogue(bool quiet, SaveChoice& c) {
         setWindow(WindowContent);
         clearWindow();
         showRecordCounts();
-        auto passwordsEmpty = coreServices().passwordsEmpty;
-        if (rs.count == 0 && !rs.hasTemplate && (passwordsEmpty == nullptr || passwordsEmpty())) {
+        if (rs.count == 0 && !rs.hasTemplate && passwordsEmpty()) {
             showTitle(message(MsgNothingToSave), NothingRow);
             waitForKey(WaitNoLimit);
             return false;
@@ -110,8 +111,7 @@ bool runDialogue(bool quiet, SaveChoice& c) {
         if (kind == KindCardFile || kind == KindCsvFile)
             c.name = c.name.empty() ? std::string() : baseOf(c.name) + c.extension;
         if (!ps.currentFileName.empty()) {
-            if (auto note = fileHooks().lastFileNote)
-                c.noteAgreed = note(0) == 1;
+            c.noteAgreed = lastFileNote(NoteRead) == 1;
         }
         c.freeName = kind == KindAnyAsCsv || kind == KindAnyAsTextList ||
                      (!c.name.empty() && c.name.find(c.extension) == std::string::npos);
@@ -315,12 +315,9 @@ int saveCardFile(bool quiet) {
     const std::string backup = dir + baseOf(target) + ".BAK";
     const std::string snapshot = dir + baseOf(target) + ".BIN";
 
-    auto cardOrBackup = fileHooks().cardOrBackupPasswordSet;
-    bool anything = rs.count > 0 || rs.hasTemplate || (cardOrBackup != nullptr && cardOrBackup());
-    if (!c.onlyMarked) {
-        if (auto normalise = fileHooks().normalisePasswords)
-            normalise(true);
-    }
+    bool anything = rs.count > 0 || rs.hasTemplate || cardOrBackupPasswordSet();
+    if (!c.onlyMarked)
+        normalisePasswords(true);
 
     CardWrite w;
     if (anything) {
@@ -368,17 +365,13 @@ int saveCardFile(bool quiet) {
 
     if (rs.count > 0) {
         if (c.noteAgreed) {
-            if (auto tag = fileHooks().lastFileNoteTag)
-                ps.deviceTag = tag();
-            if (!anyEdited()) {
-                if (auto note = fileHooks().lastFileNote)
-                    note(2);
-            }
+            ps.deviceTag = lastFileNoteTag();
+            if (!anyEdited())
+                lastFileNote(NoteRememberCurrent);
         }
         std::string line = formatText(message(w.written == 1 ? MsgOneCardWritten : MsgCardsWritten),
                                       {w.written, "[" + path + "]"});
-        if (auto log = fileHooks().writeLogLine)
-            log(line);
+        writeLog(line);
         setWindow(WindowContent);
         showTitle(line, whereY() + 2);
     }

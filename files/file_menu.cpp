@@ -3,13 +3,15 @@
 #include "files/card_files.h"
 
 #include "core/hot_keys.h"
+#include "core/last_file.h"
 #include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
 #include "core/program.h"
 #include "core/recovery.h"
-#include "core/services.h"
+#include "core/settings.h"
 #include "files/file_state.h"
+#include "link/link_log.h"
 #include "platform/platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -20,6 +22,7 @@
 #include "ui/message_box.h"
 #include "ui/screen.h"
 #include "ui/text_format.h"
+#include "views/card_editor.h"
 
 #include <cstring>
 #include <vector>
@@ -48,7 +51,6 @@ constexpr int DirectoryPauseTicks = 75;
 constexpr int BaseNameChars = 8;
 constexpr int MinimumPathRoom = 32;
 constexpr int DeleteLetter = 3;
-constexpr int ChoiceNoMatch = -3;
 constexpr int RootAgainFlags = 8;
 constexpr std::size_t LongestDirectory = 65; // what a snapshot header holds
 constexpr std::uint8_t ChoiceMark = 0xFE;
@@ -92,15 +94,9 @@ void pause(int ticks) {
     waitForKey(optionGiven(Option::Trace) ? WaitNoLimit : ticks);
 }
 
-void logLine(const std::string& text) {
-    if (auto f = fileHooks().writeLogLine)
-        f(text);
-}
+void logLine(const std::string& text) { writeLog(text); }
 
-int noteMode(int mode) {
-    auto f = fileHooks().lastFileNote;
-    return f ? f(mode) : 0;
-}
+int noteMode(int mode) { return lastFileNote(mode); }
 
 bool noCardFiles() {
     return platform().findFiles(browsePathOf("*.VOK"), false).empty();
@@ -230,8 +226,7 @@ int fileMenu(int mode, const char* title) {
         try {
             switch (action) {
             case MenuAction::FirstCard:
-                if (auto editor = coreServices().cardEditor)
-                    editor(0, -1);
+                runCardEditor(EditorNew, EditorFromMenu);
                 rs.changeCount = rs.count;
                 if (rs.count > 0)
                     return 0;
@@ -491,13 +486,10 @@ int changeDataDirectory(int flags) {
 }
 
 void chooseFileKind() {
-    auto choose = fileHooks().chooseSetting;
-    if (choose == nullptr)
-        return;
     FileState& fs = fileState();
     int choice;
     do {
-        choice = choose(message(MsgFileKindItem), fs.fileKind, HelpFileKind);
+        choice = chooseSetting(message(MsgFileKindItem), fs.fileKind, HelpFileKind);
     } while (choice == ChoiceNoMatch);
     if (choice >= 0)
         fs.fileKind = choice;

@@ -10,11 +10,6 @@ FileState& fileState() {
     return state;
 }
 
-FileHooks& fileHooks() {
-    static FileHooks hooks;
-    return hooks;
-}
-
 std::string currentBaseName() {
     const std::string& name = process().currentFileName;
     return name.substr(0, name.find('.'));

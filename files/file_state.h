@@ -1,8 +1,5 @@
 // The card files' own state (the file kind, the log path of the current
-// card file) with the message numbers of the file dialogues, and the calls
-// the file code makes into subsystems that are wired in at start-up: the
-// link log, the last-file note, the passwords, the settings chooser and
-// the dial-out's last number. Each call may be left unset.
+// card file) with the message numbers of the file dialogues.
 #pragma once
 
 #include <string>
@@ -97,28 +94,5 @@ std::string kindExtension(int kind);
 std::string kindPatternExtension(int kind);
 // A name the user typed or picked holds no drive, path separator or "..".
 bool isPlainFileName(const std::string& name);
-
-struct FileHooks {
-    // Appends a line to the card file's log.
-    void (*writeLogLine)(const std::string& text) = nullptr;
-    // The last-file note: mode 0 answers 1 when it names the current card
-    // file and the organiser agrees; modes 1 and 2 rewrite it.
-    int (*lastFileNote)(int mode) = nullptr;
-    // The organiser tag the last mode-0 reading found in the note.
-    std::string (*lastFileNoteTag)() = nullptr;
-    // Password store: placeholders cleared and the accepted password
-    // dropped when it equals the card password; whether the card or the
-    // backup password is set.
-    void (*normalisePasswords)(bool clearPlaceholders) = nullptr;
-    bool (*cardOrBackupPasswordSet)() = nullptr;
-    // The settings chooser: chosen index, -1 empty, -2 cancelled, -3 no
-    // such choice.
-    int (*chooseSetting)(const char* text, int current, int helpTopic) = nullptr;
-    // The dial-out's last number, kept by snapshots.
-    std::string (*dialNumber)() = nullptr;
-    void (*setDialNumber)(const std::string& number) = nullptr;
-};
-
-FileHooks& fileHooks();
 
 } // namespace vok

@@ -6,6 +6,7 @@
 
 #include "core/process.h"
 #include "files/file_state.h"
+#include "link/dial_out.h"
 #include "platform/platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -107,11 +108,9 @@ bool buildHeader(Header& h) {
         std::size_t length = strnlen(rs.cardTemplate.data(), CardTextBytes - 1);
         std::memcpy(h.data() + HdrTemplate.offset, rs.cardTemplate.data(), length);
     }
-    if (auto f = fileHooks().dialNumber) {
-        std::string number = f();
-        number.resize(std::min(number.size(), HdrDialNumber.size - 1));
-        putText(h, HdrDialNumber, number);
-    }
+    std::string number = dialOutState().dialNumber;
+    number.resize(std::min(number.size(), HdrDialNumber.size - 1));
+    putText(h, HdrDialNumber, number);
     return true;
 }
 
@@ -190,8 +189,7 @@ int readSnapshot(const std::string& path, bool keepLocation) {
     rs.cardTemplate.fill(0);
     if (rs.hasTemplate)
         std::memcpy(rs.cardTemplate.data(), header.data() + HdrTemplate.offset, CardTextBytes - 1);
-    if (auto f = fileHooks().setDialNumber)
-        f(getText(header, HdrDialNumber));
+    dialOutState().dialNumber = getText(header, HdrDialNumber);
 
     // The cursor is brought into range before the cards raise it, so it
     // always ends at least at the highest number loaded.

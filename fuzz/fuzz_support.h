@@ -8,7 +8,6 @@
 #include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
-#include "core/services.h"
 #include "core/timer.h"
 #include "files/file_state.h"
 #include "link/serial_port.h"

@@ -5,7 +5,14 @@
 #include "core/message_catalog.h"
 #include "core/process.h"
 #include "core/recovery.h"
+#include "link/backup.h"
+#include "link/batch_dial.h"
 #include "link/connection.h"
+#include "link/dial_out.h"
+#include "link/erase.h"
+#include "link/passwords.h"
+#include "link/restore.h"
+#include "link/send_cards.h"
 #include "link/serial_port.h"
 #include "platform/platform.h"
 #include "store/record_store.h"
@@ -37,14 +44,30 @@ constexpr int PortTestPromptRow = 7;
 constexpr int PortTestTextColumn = 3;
 constexpr int PortTestConnectedWaitTicks = 60;
 
-// clang-format off
-// link menu item messages, in display order
-constexpr int kLinkMenuItems[MenuItemCount] = {317, 318, 319, 320, 321};
-constexpr int kSendMenuItems[MenuItemCount] = {288, 289, 290, 291, MsgSendMenuLastItem};
-// clang-format on
+// An item of a menu: its text and the operation it starts.
+struct MenuRow {
+    int message;
+    void (*run)();
+    bool needsCards; // offers to load cards instead when the store is empty
+};
 
-// An item of a menu: the operation it starts (null: not there).
-using MenuAction = void (*)();
+// clang-format off
+// message                   operation                                               needs cards
+const MenuRow kLinkMenu[MenuItemCount] = {
+    {MsgLinkMenuItemFirst,     sendMenu,                                                false},
+    {MsgLinkMenuItemFirst + 1, backupOrganiser,                                         false},
+    {MsgLinkMenuItemFirst + 2, [] { sendRemoteMessage(); },                             false},
+    {MsgLinkMenuItemFirst + 3, choosePassword,                                          false},
+    {MsgLinkMenuItemFirst + 4, portTest,                                                false},
+};
+const MenuRow kSendMenu[MenuItemCount] = {
+    {MsgSendMenuItemFirst,     [] { sendCards(SendMode::Interactive, false); },         true },
+    {MsgSendMenuItemFirst + 1, [] { remoteTransfer(); },                                false},
+    {MsgSendMenuItemFirst + 2, cardFileDialOut,                                         false},
+    {MsgSendMenuItemFirst + 3, [] { restoreMenu(); },                                   true },
+    {MsgSendMenuLastItem,      [] { eraseOrganiser(); },                                false},
+};
+// clang-format on
 
 // Reads keys until one picks an item; -1 leaves the menu.
 int readMenuItem(int lettersMessage) {
@@ -69,34 +92,22 @@ int readMenuItem(int lettersMessage) {
     }
 }
 
-void openLinkScreen(int helpTopic, int title, int firstRow, const int (&items)[MenuItemCount]) {
+void openLinkScreen(int helpTopic, int title, int firstRow, const MenuRow (&rows)[MenuItemCount]) {
     openScreen(helpTopic);
     setWindow(WindowContent);
     showFileLine();
     showRecordCounts();
     openMenu(message(title), MenuTitleRow, firstRow, true);
-    for (int item : items)
-        addMenuItem(message(item));
+    for (const MenuRow& row : rows)
+        addMenuItem(message(row.message));
 }
 
 // Runs a menu item with the abort point landing back in its menu.
-void runItem(MenuAction action) {
-    if (!action)
-        return;
+void runItem(void (*action)()) {
     try {
         action();
     } catch (const AbortPoint&) {
     }
-}
-
-void runLinkItem(int item) {
-    LinkMenuActions& a = linkMenuActions();
-    // clang-format off
-    const MenuAction actions[MenuItemCount] = {
-        sendMenu, a.backupOrganiser, a.sendRemoteMessage, a.choosePassword, portTest,
-    };
-    // clang-format on
-    runItem(actions[item]);
 }
 
 // Empties rows from..to of the current window (clamped to its height).
@@ -126,21 +137,16 @@ bool tryPort(std::uint8_t typed) {
 
 } // namespace
 
-LinkMenuActions& linkMenuActions() {
-    static LinkMenuActions instance;
-    return instance;
-}
-
 void linkMenu(int preselect) {
     int item = preselect > 0 && preselect <= MenuItemCount ? preselect - 1 : -1;
     for (;;) {
         if (item < 0) {
-            openLinkScreen(HelpTopicLinkMenu, MsgLinkMenuTitle, LinkMenuFirstRow, kLinkMenuItems);
+            openLinkScreen(HelpTopicLinkMenu, MsgLinkMenuTitle, LinkMenuFirstRow, kLinkMenu);
             item = readMenuItem(MsgLinkMenuLetters);
             if (item < 0)
                 return;
         }
-        runLinkItem(item);
+        runItem(kLinkMenu[item].run);
         item = -1;
         if (keyboard().keyShift == ShiftEscape)
             return;
@@ -148,25 +154,18 @@ void linkMenu(int preselect) {
 }
 
 void sendMenu() {
-    LinkMenuActions& a = linkMenuActions();
     for (;;) {
-        openLinkScreen(HelpTopicSendMenu, MsgSendMenuTitle, SendMenuFirstRow, kSendMenuItems);
+        openLinkScreen(HelpTopicSendMenu, MsgSendMenuTitle, SendMenuFirstRow, kSendMenu);
         int item = readMenuItem(MsgSendMenuLetters);
         if (item < 0)
             return;
-        bool needsCards = item == 0 || item == 3;
-        if (needsCards && recordStore().count == 0) {
-            runItem(a.ensureCardsLoaded);
+        const MenuRow& row = kSendMenu[item];
+        if (row.needsCards && recordStore().count == 0) {
+            runItem([] { ensureCardsLoaded(); });
         } else {
-            if (a.resetTransferProgress)
-                a.resetTransferProgress();
+            resetTransferProgress();
             markIndexStale();
-            // clang-format off
-            const MenuAction actions[MenuItemCount] = {
-                a.sendCards, a.remoteTransfer, a.cardFileDialOut, a.restoreMenu, a.eraseOrganiser,
-            };
-            // clang-format on
-            runItem(actions[item]);
+            runItem(row.run);
         }
         if (keyboard().keyShift == ShiftEscape)
             return;
@@ -175,10 +174,8 @@ void sendMenu() {
 
 void portTest() {
     SerialPort& sp = serialPort();
-    LinkMenuActions& a = linkMenuActions();
     openScreen(HelpTopicPortTest);
-    if (a.normalisePasswords)
-        a.normalisePasswords(false);
+    normalisePasswords(false);
     showTitle(message(MsgPortTestTitle), PortTestTitleRow);
     for (;;) {
         gotoXY(PortTestTextColumn, PortTestCurrentRow);

@@ -3,9 +3,7 @@
 
 #include "core/exit.h"
 #include "core/options.h"
-#include "core/services.h"
 #include "core/timer.h"
-#include "link/link_menu.h"
 #include "link/serial_port.h"
 #include "ui/hooks.h"
 
@@ -25,10 +23,6 @@ void setTrace(bool on) { serialPort().linkTrace = on ? LinkTrace::On : LinkTrace
 } // namespace
 
 void wireLinkServices() {
-    CoreServices& svc = coreServices();
-    svc.linkMenu = [] { linkMenu(0); };
-    svc.transferMenu = sendMenu;
-
     ExitHooks& exits = exitHooks();
     exits.closeLink = closeLink;
     exits.sendEscape = sendEscape;

@@ -7,8 +7,8 @@
 #include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
-#include "core/services.h"
 #include "core/settings.h"
+#include "files/card_files.h"
 #include "platform/platform.h"
 #include "print/print_job.h"
 #include "store/record_access.h"
@@ -108,8 +108,7 @@ bool openMenuScreen(bool& marked) {
     RecordStore& rs = recordStore();
     openScreen(HelpTopicPrintMenu);
     if (rs.count == 0) {
-        if (auto f = coreServices().fileMenu)
-            f(FileMenuForPrinting, message(MsgPrintNoCards));
+        fileMenu(FileMenuForPrinting, message(MsgPrintNoCards));
         if (rs.count == 0)
             return false;
         openScreen(HelpTopicPrintMenu);
@@ -207,8 +206,7 @@ int handToFormatter(const PrintJob& job, const FormatterHeading& h) {
     bool written = batch->write(line.data(), line.size()) == line.size();
     if (!batch->close() || !written)
         return showFailure(batchPath);
-    CoreServices& svc = coreServices();
-    if (svc.writeParkedCards && !svc.writeParkedCards()) {
+    if (!writeParkedCards()) {
         platform().deleteFile(batchPath);
         return showFailure(programFile(ParkedCardsFile));
     }

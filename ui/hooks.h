@@ -24,7 +24,6 @@ struct UiHooks {
     void (*endDial)() = nullptr;      // clears both flags
     void (*clearFullMode)() = nullptr;
     void (*setLinkTrace)(bool on) = nullptr;
-    bool (*unattended)() = nullptr;
     // Dialling: the next telephone number of a card into errorText (empty:
     // none), and the next card with a dial-marked number (-1: none).
     void (*nextDialNumber)(int position) = nullptr;

@@ -20,7 +20,7 @@ constexpr int KeyBarRow = 19;
 constexpr int HintCells = 10;
 constexpr int FlashTicks = 2;
 
-bool unattended() { return uiHooks().unattended && uiHooks().unattended(); }
+bool unattended() { return process().unattended; }
 
 void setTrace(bool on) {
     if (uiHooks().setLinkTrace)

@@ -5,7 +5,7 @@
 
 #include "core/message_catalog.h"
 #include "core/process.h"
-#include "core/services.h"
+#include "files/card_files.h"
 #include "store/fields.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -857,8 +857,7 @@ bool setUp(Editor& e) {
         e.position = TemplatePosition;
     } else {
         if (count() == 0 && e.mode != EditorNew) {
-            if (auto fileMenu = coreServices().fileMenu)
-                fileMenu(2, message(e.mode == EditorDelete ? MsgLoadForDelete : MsgLoadForView));
+            fileMenu(2, message(e.mode == EditorDelete ? MsgLoadForDelete : MsgLoadForView));
             if (count() == 0 || kb.keyShift == ShiftEscape)
                 return false;
             openScreen(topic);

@@ -6,7 +6,7 @@
 #include "core/hot_keys.h"
 #include "core/message_catalog.h"
 #include "core/process.h"
-#include "core/services.h"
+#include "files/card_files.h"
 #include "store/list_line.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -651,8 +651,7 @@ int clearContentRows(int first, int last) {
 
 int runIndexBrowser() {
     if (count() == 0) {
-        if (auto fileMenu = coreServices().fileMenu)
-            fileMenu(2, message(MsgLoadForBrowser));
+        fileMenu(2, message(MsgLoadForBrowser));
         if (count() == 0)
             return 0;
     }

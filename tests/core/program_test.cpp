@@ -2,7 +2,7 @@
 // platform.
 #include "core/hot_keys.h"
 #include "core/message_catalog.h"
-#include "core/services.h"
+#include "files/file_state.h"
 #include "support/program_fixture.h"
 #include "link/serial_port.h"
 #include "store/record_store.h"
@@ -51,18 +51,13 @@ TEST_F(ProgramRunTest, UnsupportedBitRateShowsMessageAndEnds) {
 
 TEST_F(ProgramRunTest, HelpOptionShowsTopicAndEnds) {
     writeMessages(test::messageTexts(387));
-    static int shownTopic;
-    shownTopic = -1;
-    coreServices().showHelpTopic = [](int topic) { shownTopic = topic; };
-    static bool loaded;
-    loaded = false;
-    coreServices().loadCardFile = [](int, int) {
-        loaded = true;
-        return 0;
-    };
-    EXPECT_EQ(run({"/h:12"}), 1);
-    EXPECT_EQ(shownTopic, 12);
-    EXPECT_FALSE(loaded);
+    tp.writeHostFile("C:\\PROG\\HELP-UK\\HELP.12", "TOPIC TWELVE\r\n");
+    // A card file the start-up would open: the help run ends before.
+    tp.writeHostFile("C:\\CARDS.VOK", "00001\r\n|A||||||||||\r\n");
+    captureWaits({KeyEsc});
+    EXPECT_EQ(run({"/h:12", "/f:CARDS.VOK"}), 1);
+    EXPECT_NE(screenAtFirstWait().find("TOPIC TWELVE"), std::string::npos);
+    EXPECT_EQ(recordStore().count, 0);
 }
 
 TEST_F(ProgramRunTest, QuitWithoutChangesEndsWithZero) {
@@ -91,12 +86,9 @@ TEST_F(ProgramRunTest, MenuLettersSelectInDisplayOrder) {
 
 TEST_F(ProgramRunTest, HandOffItemParksCardsAndEnds) {
     writeMessages(test::messageTexts(387, {{383, "Cards parked"}}));
-    static bool parked;
-    parked = false;
-    coreServices().writeParkedCards = [] { return parked = true; };
     tp.pushKey(KeyF8);
     EXPECT_EQ(run({}), 203);
-    EXPECT_TRUE(parked);
+    EXPECT_TRUE(tp.fileExists("C:\\PROG\\VOK_$BF.DAT"));
     EXPECT_EQ(tp.console, "\nCards parked\n\n");
 }
 
@@ -112,16 +104,12 @@ TEST_F(ProgramRunTest, RecordsMenuOpensAndEscReturns) {
 
 TEST_F(ProgramRunTest, InsertReachesTheCardEditorThroughItsHotKey) {
     writeMessages(test::messageTexts(387));
-    static int editorMode;
-    editorMode = 99;
-    coreServices().cardEditor = [](int mode, int) {
-        editorMode = mode;
-        return 0;
-    };
+    // The new card's editor is the screen after the main menu's.
     tp.pushKey(KeyIns);
-    tp.pushKey(KeyF9);
+    captureWaits({KeyEsc, KeyF9});
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(editorMode, 0);
+    ASSERT_FALSE(waitScreens.empty());
+    EXPECT_NE(screenAtFirstWait().find("M146"), std::string::npos);
 }
 
 TEST_F(ProgramRunTest, CtrlBreakInMenuReturnsToTheMenu) {
@@ -227,20 +215,23 @@ TEST(HotKeyDispatchTest, HotKeyPressedInsideAnActionRunsNext) {
     TestPlatform tp;
     setPlatform(&tp);
     catalog().loadLines(test::messageTexts(387));
-    static std::vector<int> ran;
-    ran.clear();
-    coreServices().printDialog = [] {
-        ran.push_back(2);
-        keyboard().pendingHotKey = hotKeyLetter(6);
-        return 0;
+    // The records menu (action 1) is open when the file menu's hot key
+    // (action 4) is pressed: the records menu ends, then the file menu runs.
+    std::vector<std::string> screens;
+    tp.onKeysExhausted = [&screens](TestPlatform& p) {
+        screens.push_back(p.screenText());
+        if (screens.size() == 1)
+            p.pushKey(0x2100, ShiftAlt); // Alt+F
+        else if (screens.size() == 2)
+            p.pushKey(KeyEsc);
+        else
+            p.onKeysExhausted = nullptr;
     };
-    coreServices().saveCardFile = [] {
-        ran.push_back(6);
-        return 0;
-    };
-    keyboard().pendingHotKey = hotKeyLetter(2);
+    keyboard().pendingHotKey = hotKeyLetter(HotKeyRecordsMenu);
     EXPECT_EQ(dispatchHotKey(0), -1);
-    EXPECT_EQ(ran, (std::vector<int>{2, 6}));
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_NE(screens[0].find("M332"), std::string::npos) << "the records menu";
+    EXPECT_NE(screens[1].find("M116"), std::string::npos) << "then the file menu";
     setPlatform(nullptr);
 }
 

@@ -57,7 +57,10 @@ TEST_F(FileOpsTest, RenameMovesLogAndSnapshot) {
     renameCardFile();
     EXPECT_FALSE(dataExists("OLD.VOK"));
     EXPECT_TRUE(dataExists("NEW.VOK"));
-    EXPECT_EQ(readData("NEW.LOG"), "log");
+    // The old log moved whole, and the rename is its next line.
+    std::string log = readData("NEW.LOG");
+    EXPECT_EQ(log.substr(0, 3), "log");
+    EXPECT_EQ(log.substr(log.size() - 6), "M108\r\n");
     EXPECT_EQ(readData("NEW.BIN"), "snapshot");
     EXPECT_EQ(readData("OLD.BAK"), "older backup");
     EXPECT_EQ(process().currentFileName, "NEW.VOK");

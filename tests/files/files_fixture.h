@@ -9,6 +9,7 @@
 #include "core/timer.h"
 #include "files/card_files.h"
 #include "files/file_state.h"
+#include "link/link_log.h"
 #include "platform/test_platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -39,7 +40,6 @@ class FilesTest : public ::testing::Test {
         ASSERT_TRUE(initStore(DefaultStoreSize));
         setStoreFullHandler(nullptr);
         fileState() = FileState{};
-        fileHooks() = FileHooks{};
         installTimerHandler();
         ProcessState& ps = process();
         ps.programDrive = "C:";
@@ -49,16 +49,30 @@ class FilesTest : public ::testing::Test {
         ps.currentFileDrive = "C:";
         ps.currentFileDir = "\\DATA\\";
         tp.files.makeDirectory("C:\\DATA");
-        fileHooks().writeLogLine = [](const std::string& line) { logLines().push_back(line); };
-        logLines().clear();
     }
     void TearDown() override {
         setStoreFullHandler(nullptr);
         setPlatform(nullptr);
     }
 
-    static std::vector<std::string>& logLines() {
-        static std::vector<std::string> lines;
+    // The lines of the link log written last, without their time stamps.
+    std::vector<std::string> logLines() {
+        std::vector<std::string> lines;
+        const std::string& path = linkLog().linkLogPath;
+        if (path.empty() || !platform().fileExists(path))
+            return lines;
+        std::string text = tp.readHostFile(path);
+        constexpr std::size_t StampChars = 19; // " dd/mm/yy hh:mm:ss "
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line.size() > StampChars ? line.substr(StampChars) : line);
+            at = end + 1;
+        }
         return lines;
     }
 

@@ -1,8 +1,7 @@
 // The program reaches the dialogs through its call tables: "/h:" shows a
 // help topic at start, F1 and Shift+F1 open help, F10 the link log, the
 // settings and print items of the main menu open their dialogs.
-#include "core/services_dialogs.h"
-#include "print/services.h"
+#include "core/wiring.h"
 
 #include "core/exit.h"
 #include "support/program_fixture.h"
@@ -20,8 +19,7 @@ class WiringTest : public ProgramTest {
         writeMessages(messageTexts(389, {{327, "!\xCD [Home] [End] [PgUp] [PgDn] \xCD"},
                                          {352, "|S|ettings"},
                                          {359, "PSDWRLO"}}));
-        wireCoreDialogs();
-        wirePrintServices();
+        wireSubsystems();
     }
     void helpFile(int topic, const std::string& text) {
         tp.writeHostFile("C:\\PROG\\HELP-UK\\HELP." + std::to_string(topic), text);

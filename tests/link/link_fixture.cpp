@@ -50,7 +50,6 @@ void LinkTest::SetUp() {
     options() = Options{};
     linkLog() = LinkLogState{};
     frameState() = FrameState{};
-    linkMenuActions() = LinkMenuActions{};
     setPlatform(&tp);
     catalog().loadLines(messageTexts(MessageTableSize - 1, linkMessages()));
     installTimerHandler();

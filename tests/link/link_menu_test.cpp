@@ -1,5 +1,6 @@
 // The link menus and the port test, driven by scripted keys.
 #include "core/hot_keys.h"
+#include "core/message_catalog.h"
 #include "core/process.h"
 #include "link/link_menu.h"
 #include "link/serial_port.h"
@@ -12,8 +13,6 @@ namespace vok {
 namespace {
 
 using test::LinkTest;
-
-int calls = 0;
 
 // Answers the failure message with Esc once it is on the screen; keys typed
 // ahead would be read by the probe's keyboard poll.
@@ -72,19 +71,21 @@ TEST_F(LinkTest, PortTestRefusesPortsThatDoNotExist) {
     EXPECT_TRUE(serialPort().device != nullptr);
 }
 
-TEST_F(LinkTest, ItemsOfOperationsNotThereReturnAtOnce) {
-    calls = 0;
-    linkMenuActions().choosePassword = [] { ++calls; };
-    linkMenuActions().ensureCardsLoaded = [] { calls += 10; };
-    tp.pushText("B");      // backup: not there
-    tp.pushText("p");      // passwords, by its letter in either case
-    tp.pushKey(KeyF2);     // the send menu
-    tp.pushKey(KeyF2);     // send cards: no cards loaded
-    tp.pushKey(KeyF3);     // remote transfer: not there
-    tp.pushKey(KeyEsc);    // leaves the send menu
-    tp.pushKey(KeyEsc);    // and the link menu
+TEST_F(LinkTest, EveryItemReturnsToItsMenu) {
+    // Each key picks an item (letters in either case, F-keys); every item
+    // comes back to its menu, so the two Esc keys at the end leave both.
+    tp.pushText("B");   // backup
+    tp.pushText("p");   // passwords
+    tp.pushKey(KeyF2);  // the send menu
+    tp.pushKey(KeyF2);  // send cards: no cards loaded
+    tp.pushKey(KeyF3);  // remote transfer
+    tp.pushText("r");   // restore: no cards loaded
+    tp.pushKey(KeyEsc); // leaves the send menu
+    tp.pushKey(KeyEsc); // and the link menu
     linkMenu(0);
-    EXPECT_EQ(calls, 11);
+    EXPECT_EQ(tp.beeps, 0) << "every key picked an item";
+    EXPECT_FALSE(tp.keyWaiting()) << "every key was read by a menu";
+    EXPECT_NE(tp.screenText().find(message(MsgLinkMenuTitle)), std::string::npos);
 }
 
 TEST_F(LinkTest, InsertInTheLinkMenuAsksForANewCard) {
@@ -94,11 +95,18 @@ TEST_F(LinkTest, InsertInTheLinkMenuAsksForANewCard) {
 }
 
 TEST_F(LinkTest, PreselectedItemRunsBeforeTheMenu) {
-    calls = 0;
-    linkMenuActions().choosePassword = [] { ++calls; };
-    tp.pushKey(KeyEsc);
-    linkMenu(4);
-    EXPECT_EQ(calls, 1);
+    // Item 5 is the port test: its prompt is on the screen before the menu
+    // was ever drawn.
+    std::string firstScreen;
+    tp.onKeysExhausted = [&firstScreen](TestPlatform& p) {
+        firstScreen = p.screenText();
+        p.onKeysExhausted = nullptr;
+        p.pushKey(KeyEsc); // leaves the port test
+        p.pushKey(KeyEsc); // and the link menu
+    };
+    linkMenu(5);
+    EXPECT_NE(firstScreen.find(message(MsgPortTestTitle)), std::string::npos);
+    EXPECT_EQ(firstScreen.find(message(MsgLinkMenuTitle)), std::string::npos);
 }
 
 } // namespace

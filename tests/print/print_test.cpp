@@ -5,7 +5,6 @@
 
 #include "core/exit.h"
 #include "core/recovery.h"
-#include "core/services.h"
 #include "help/dialog_fixture.h"
 
 #include <gmock/gmock.h>
@@ -166,13 +165,6 @@ TEST_F(PrintTest, OnlyMarkedCardsWithTheirListPositions) {
 TEST_F(PrintTest, FormatterHandOffWritesTheBatchLineAndEndsWith202) {
     tp.writeHostFile("C:\\PROG\\VOK_P.COM", "");
     addCard({"ADAMS", "", "", "", "", "1"});
-    int parked = 0;
-    static int* parkedCount = nullptr;
-    parkedCount = &parked;
-    coreServices().writeParkedCards = [] {
-        ++*parkedCount;
-        return true;
-    };
     tp.pushKey(KeyF5);
     tp.pushKey(KeyEnter); // no name: the formatter
     tp.pushText("My heading");
@@ -187,7 +179,7 @@ TEST_F(PrintTest, FormatterHandOffWritesTheBatchLineAndEndsWith202) {
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, ExitPrintHandOff);
     }
-    EXPECT_EQ(parked, 1);
+    EXPECT_TRUE(platform().fileExists("C:\\PROG\\VOK_$BF.DAT")) << "the cards are parked";
     EXPECT_EQ(tp.readHostFile("C:\\VOK_P.BAT"),
               "VOK_P /f:VOK_P.TXT /y:15 \"/p:VOKPC Link\" /n:5\r\n");
     EXPECT_EQ(tp.readHostFile("C:\\PROG\\VOK_P.TXT"),
@@ -198,7 +190,6 @@ TEST_F(PrintTest, FormatterHandOffWritesTheBatchLineAndEndsWith202) {
 TEST_F(PrintTest, FormatterArgumentsForLabelsAndTheSizeOption) {
     tp.writeHostFile("C:\\PROG\\VOK_P.COM", "");
     addCard({"ADAMS"});
-    coreServices().writeParkedCards = [] { return true; };
     setOptionValue(Option::PrintArgs, std::string("3 & DEL *.*"));
     try {
         print(KeyF2, "2", "", KeySpace);
@@ -262,19 +253,15 @@ TEST_F(PrintTest, EscDuringOutputAsksAndASecondEscAbandons) {
 }
 
 TEST_F(PrintTest, EscInTheMenuEndsAndNoCardsAsksForAFile) {
+    // Without cards the file menu offers to load some, under the print
+    // dialog's title; Esc there ends the print dialog too.
     tp.pushKey(KeyEsc);
-    int fileMenuMode = -1;
-    static int* mode = nullptr;
-    mode = &fileMenuMode;
-    coreServices().fileMenu = [](int m, const char*) {
-        *mode = m;
-        return 0;
-    };
     EXPECT_EQ(printDialog(), 0);
-    EXPECT_EQ(fileMenuMode, 2);
-    EXPECT_TRUE(tp.keyWaiting()) << "no key read without cards";
+    EXPECT_FALSE(tp.keyWaiting());
+    EXPECT_NE(tp.screenText().find(message(MsgPrintNoCards)), std::string::npos);
 
     addSample();
+    tp.pushKey(KeyEsc);
     EXPECT_EQ(printDialog(), 0);
     EXPECT_FALSE(tp.keyWaiting());
 }

@@ -4,7 +4,6 @@
 
 #include "core/exit.h"
 #include "core/recovery.h"
-#include "core/services.h"
 #include "help/dialog_fixture.h"
 #include "platform/test_platform.h"
 
@@ -264,15 +263,9 @@ TEST_F(SettingsTest, FunctionKeysAndLettersPickRows) {
     EXPECT_EQ(markers(), (Names{"OPT_LPT2", "OPT_REM"}));
 }
 
-int parkedCalls = 0;
-bool parkSucceeds = true;
+constexpr const char* ParkedCards = "C:\\PROG\\VOK_$BF.DAT";
 
 TEST_F(SettingsTest, HandOffRowEndsWith201AndParksCardsOnlyWhenThereAreAny) {
-    parkedCalls = 0;
-    coreServices().writeParkedCards = [] {
-        ++parkedCalls;
-        return parkSucceeds;
-    };
     script({KeyF8});
     try {
         settingsDialog(0);
@@ -280,7 +273,7 @@ TEST_F(SettingsTest, HandOffRowEndsWith201AndParksCardsOnlyWhenThereAreAny) {
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, ExitSettingsHandOff);
     }
-    EXPECT_EQ(parkedCalls, 0);
+    EXPECT_FALSE(platform().fileExists(ParkedCards));
 
     addCard({"SMITH"});
     script({ch('O')});
@@ -290,16 +283,17 @@ TEST_F(SettingsTest, HandOffRowEndsWith201AndParksCardsOnlyWhenThereAreAny) {
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, ExitSettingsHandOff);
     }
-    EXPECT_EQ(parkedCalls, 1);
+    EXPECT_TRUE(platform().fileExists(ParkedCards));
 }
 
 TEST_F(SettingsTest, AParkThatFailsKeepsTheProgramRunning) {
     addCard({"SMITH"});
-    parkSucceeds = false;
-    coreServices().writeParkedCards = [] { return parkSucceeds; };
+    // A browse directory longer than the parked file's header holds: the
+    // file cannot be written.
+    process().browseDir = "\\" + std::string(70, 'D') + "\\";
     script({KeyF8, KeySpace, KeyEsc});
     EXPECT_EQ(settingsDialog(0), 0);
-    parkSucceeds = true;
+    EXPECT_FALSE(platform().fileExists(ParkedCards));
 }
 
 TEST_F(SettingsTest, HandOffRowShowsTheFirstLineOfTheSetupFile) {

@@ -5,7 +5,6 @@
 #include "core/options.h"
 #include "core/process.h"
 #include "core/program.h"
-#include "core/services.h"
 #include "core/timer.h"
 #include "link/serial_port.h"
 #include "ui/hooks.h"

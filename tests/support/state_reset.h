@@ -3,11 +3,15 @@
 #pragma once
 
 #include "core/exit.h"
+#include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
-#include "core/services.h"
+#include "core/settings.h"
 #include "core/timer.h"
 #include "files/file_state.h"
+#include "link/dial_out.h"
+#include "link/frames.h"
+#include "link/link_log.h"
 #include "link/serial_port.h"
 #include "ui/hooks.h"
 #include "ui/keyboard.h"
@@ -18,11 +22,13 @@ namespace vok::test {
 
 inline void resetProcessState() {
     process() = ProcessState{};
+    catalog() = MessageCatalog{};
+    settings() = Settings{};
+    frameState() = FrameState{};
     timer() = TimerState{};
     keyboard() = KeyboardState{};
     lineEditor() = LineEditorState{};
     screen() = ScreenState{};
-    coreServices() = CoreServices{};
     exitHooks() = ExitHooks{};
     uiHooks() = UiHooks{};
     SerialPort& sp = serialPort();
@@ -30,7 +36,8 @@ inline void resetProcessState() {
     sp = SerialPort{};
     options() = Options{};
     fileState() = FileState{};
-    fileHooks() = FileHooks{};
+    linkLog() = LinkLogState{};
+    dialOutState() = DialOutState{};
 }
 
 } // namespace vok::test

@@ -105,7 +105,7 @@ TEST_F(MessageBoxTest, PendingHotKeyEndsLikeEsc) {
 }
 
 TEST_F(MessageBoxTest, UnattendedAsksNothing) {
-    uiHooks().unattended = [] { return true; };
+    process().unattended = true;
     TextScreen before = tp.videoMemory();
     EXPECT_EQ(askYesNo("YN"), 0);
     EXPECT_EQ(waitForKey(75), 0);

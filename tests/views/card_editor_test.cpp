@@ -336,7 +336,9 @@ TEST_F(EditorTest, PromptFindsTheCardByName) {
 }
 
 TEST_F(EditorTest, PromptCancelledOrStoreEmpty) {
-    EXPECT_EQ(edit(EditorView, EditorFromMenu), -1); // no cards, no file menu
+    key(WordEsc); // leaves the file menu that offers to load cards
+    EXPECT_EQ(edit(EditorView, EditorFromMenu), -1);
+    EXPECT_TRUE(screenHas(message(MsgLoadForView)));
     threeCards();
     key(WordEsc);
     EXPECT_EQ(edit(EditorView, EditorFromMenu), -1);

@@ -325,21 +325,18 @@ TEST_F(BrowserTest, DeletingTheLastCardsEndsTheBrowser) {
 }
 
 TEST_F(BrowserTest, EmptyStoreOffersTheFileMenu) {
-    EXPECT_EQ(browse(), 0);
-    static int calls;
-    calls = 0;
-    coreServices().fileMenu = [](int mode, const char* title) {
-        ++calls;
-        EXPECT_EQ(mode, 2);
-        EXPECT_STREQ(title, "LOAD FOR BROWSER");
-        std::string card = cardFields({"LOADED"});
-        insertSorted(card.c_str(), allocateNumber(), 0, 0);
-        return 0;
+    // The file menu opens under the browser's title; leaving it with no
+    // card loaded leaves the browser too.
+    std::string offered;
+    tp.onKeysExhausted = [&offered](TestPlatform& p) {
+        offered = p.screenText();
+        p.onKeysExhausted = nullptr;
+        p.pushKey(KeyEsc);
     };
-    key(WordEsc);
     EXPECT_EQ(browse(), 0);
-    EXPECT_EQ(calls, 1);
-    EXPECT_NE(tp.rowText(lineRow(0)).find("LOADED"), std::string::npos);
+    EXPECT_NE(offered.find("LOAD FOR BROWSER"), std::string::npos);
+    EXPECT_EQ(recordStore().count, 0);
+    EXPECT_FALSE(tp.keyWaiting());
 }
 
 TEST_F(BrowserTest, OneCardStore) {
@@ -448,9 +445,6 @@ TEST_F(BrowserTest, InsAddsACardAndStandsOnIt) {
 
 TEST_F(BrowserTest, HotKeyFromTheEditorLeavesTheBrowser) {
     addCard("ADAMS", "1");
-    static int printed;
-    printed = 0;
-    coreServices().printDialog = [] { return ++printed, 0; };
     key(WordEnter);
     key(0x1900, FlagAlt); // Alt+P: a hot key
     EXPECT_EQ(browse(), 0);

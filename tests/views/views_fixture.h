@@ -7,8 +7,8 @@
 #include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
-#include "core/services.h"
 #include "core/timer.h"
+#include "core/wiring.h"
 #include "platform/test_platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -20,7 +20,6 @@
 #include "views/card_editor.h"
 #include "views/card_search.h"
 #include "views/index_browser.h"
-#include "views/services.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +98,7 @@ class ViewTest : public ::testing::Test {
         setStoreFullHandler(nullptr);
         setFieldFormatErrorHandler(nullptr);
         setMarksChangedHandler(nullptr);
-        wireViewServices();
+        wireSubsystems();
     }
     void TearDown() override {
         setStoreFullHandler(nullptr);

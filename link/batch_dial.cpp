@@ -1,0 +1,10 @@
+// The batch dial-out. Not built yet: the runs return at once.
+#include "link/batch_dial.h"
+
+namespace vok {
+
+void cardFileDialOut() {}
+
+void commandLineDialOut(BatchStart) {}
+
+} // namespace vok
