@@ -132,28 +132,33 @@ TEST_F(ProgramRunTest, CtrlBreakInMenuReturnsToTheMenu) {
 // the screen back as it was.
 TEST_F(ProgramRunTest, QuitQuestionStandsInsideTheFrame) {
     writeMessages(test::messageTexts(387, {{330, "Leave"}, {331, "Save first? (Y/N) "}}));
-    coreServices().loadCardFile = [](int, int) {
-        insertSorted("ADAMS\n\n\n\n\n1\n\n\n\n\n", 1, 0, 0);
-        ++recordStore().changeCount;
-        return 0;
-    };
+    tp.writeHostFile("C:\\CARDS.VOK", "00001\r\nADAMS|||||1|||||\r\n00057\x1A");
     static std::vector<std::string> rows;
     rows.clear();
     static std::string menu;
-    tp.pushKey(KeyF9);
+    static bool changed;
+    changed = false;
     tp.onKeysExhausted = [](TestPlatform& p) {
-        if (rows.empty()) {
+        if (p.screenText().find("M346") == std::string::npos &&
+            p.screenText().find("Save first?") == std::string::npos)
+            return; // the loader's pause ends by itself
+        if (!changed) {
+            // A change to save, so that quit asks.
+            changed = true;
+            ++recordStore().changeCount;
+            p.pushKey(KeyF9);
+        } else if (rows.empty()) {
             for (int r = 0; r < 25; ++r)
                 rows.push_back(p.rowText(r));
             p.pushKey(KeyEsc);
         } else if (menu.empty()) {
             menu = p.screenText();
-            coreServices().writeParkedCards = [] { return true; };
             p.pushKey(KeyF9);
             p.pushText("n");
         }
     };
-    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(run({"/f:CARDS.VOK"}), 0);
+    EXPECT_EQ(recordStore().count, 1);
     ASSERT_EQ(rows.size(), 25u);
     int questionRow = -1;
     for (int r = 0; r < 25; ++r) {

@@ -79,8 +79,7 @@ TEST_F(EditorTest, CursorKeysMoveOverTheCard) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        resetProcessState();
-        setPlatform(&tp);
+        nextCase();
         for (auto [word, flags] : c.keys)
             key(word, flags);
         EXPECT_EQ(edit(EditorView, 0), -9);
@@ -107,8 +106,7 @@ TEST_F(EditorTest, RowMovesWrapAndEnterPassesLabels) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        resetProcessState();
-        setPlatform(&tp);
+        nextCase();
         for (std::uint16_t w : c.keys)
             key(w);
         EXPECT_EQ(edit(EditorView, 0), -9);

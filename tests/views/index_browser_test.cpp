@@ -49,8 +49,7 @@ TEST_F(BrowserTest, MovesPagesAndWrapsRound) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        resetProcessState();
-        setPlatform(&tp);
+        nextCase();
         for (auto [word, flags] : c.keys)
             key(word, flags);
         EXPECT_EQ(browse(), -9);
@@ -87,8 +86,7 @@ TEST_F(BrowserTest, TypingInitialsAndPrefixes) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        resetProcessState();
-        setPlatform(&tp);
+        nextCase();
         tp.beeps = 0;
         text(c.typed);
         EXPECT_EQ(browse(), -9);
@@ -116,8 +114,7 @@ TEST_F(BrowserTest, RefusedLetterEndsTheSearch) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        resetProcessState();
-        setPlatform(&tp);
+        nextCase();
         tp.beeps = 0;
         text(c.typed);
         EXPECT_EQ(browse(), -9);

@@ -100,6 +100,15 @@ class ViewTest : public ::testing::Test {
         setMarksChangedHandler(nullptr);
         wireSubsystems();
     }
+    // The next case of a table: process state afresh, the same messages
+    // and cards.
+    void nextCase() {
+        resetProcessState();
+        setPlatform(&tp);
+        catalog().loadLines(messageTexts(389, viewMessages()));
+        catalog().languageIndex = LangUK;
+        wireSubsystems();
+    }
     void TearDown() override {
         setStoreFullHandler(nullptr);
         setFieldFormatErrorHandler(nullptr);
