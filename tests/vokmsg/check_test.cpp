@@ -78,7 +78,7 @@ TEST(ShippedMessages, EveryLanguageChecksClean) {
     ASSERT_FALSE(codes.empty());
     for (const std::string& code : codes) {
         MessageFile f = readMessageBytes(shippedBytes("MSGS." + code), false);
-        std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
+        std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount, code);
         EXPECT_TRUE(problems.empty()) << code << "\n" << describe(problems);
     }
 }
@@ -154,6 +154,22 @@ const SpoiltCase kSpoilt[] = {
     { 72, "\"Merge\\0 a card file\"",                 "cuts the text"},
     { 72, "\"Merge \\0501 card\"",                    "above 377"},
     { 72, "\"Merge a card file",                      "no closing double quote"},
+    { 72, "\"Merge a \\0256card\\0256 file\"",        "guillemet 174"},
+    { 72, "\"Merge a card file\\0375\"",               "byte 253"},
+    // texts longer than their place on the screen
+    { 72, "\"Merge a card file into the cards in memory, keeping all the cards already here\"", "its place has 78"},
+    { 52, "\"VOKPC - Quibron PDA Link\"",             "its place has 27"},
+    { 65, "\"|%d| of %d cards are marked for printing\"", "its place has 36"},
+    { 70, "\"Cards not saved in a file on this disk yet\"", "its place has 40"},
+    {135, "\"Name and address\"",                     "its place has 15"},
+    {155, "\"Do you really want to delete this card from the card file? (Y/N) \"", "its place has 64"},
+    {367, "\"Heading of the page (may be empty):\"",  "its place has 27"},
+    {373, "\"SEND A CARD FILE FROM YOUR PC\"",        "its place has 24"},
+    // letters that do not fit the screen they serve
+    {169, "\"ALCX\"",                                 "highlights 'T'"},
+    {125, "\"NOCX\"",                                 "'X' here but 'K' in the card files menu with cards"},
+    { 54, "\"[X] Quit\"",                             "quits with 'Q'"},
+    {329, "\"Try again? Y = retry, C or Esc = give up\"", "letter 'N'"},
 };
 // clang-format on
 
@@ -167,6 +183,41 @@ TEST(CheckMessages, EachSpoiltMessageIsReported) {
         EXPECT_NE(problems[0].text.find(c.expect), std::string::npos) << c.line << "\n"
                                                                       << describe(problems);
     }
+}
+
+TEST(CheckMessages, PlaceholderTakesTheWidthOfTheTextsThatFillIt) {
+    // The editor's key bar is shown with message 153 or 154 in its %s.
+    std::string shipped = shippedBytes("MSGS.UK");
+    std::string longHint = withMessageLine(shipped, 153, "\"Shift and letters find a card by name\"");
+    std::vector<Problem> problems =
+        checkMessageFile(readMessageBytes(longHint, false), ExpectedMessageCount);
+    ASSERT_EQ(problems.size(), 1u) << describe(problems);
+    EXPECT_EQ(problems[0].number, 152);
+    EXPECT_NE(problems[0].text.find("takes 83 cells, its place has 78"), std::string::npos)
+        << describe(problems);
+}
+
+TEST(CheckMessages, UmlautsAreHotKeysOnlyInGerman) {
+    std::string shipped = shippedBytes("MSGS.UK");
+    std::string umlaut = withMessageLine(shipped, 0, "\"ORPKFTSBNUWACXEMLIDH\\0201Z\"");
+    MessageFile f = readMessageBytes(umlaut, false);
+    EXPECT_TRUE(checkMessageFile(f, ExpectedMessageCount, "GR").empty())
+        << describe(checkMessageFile(f, ExpectedMessageCount, "GR"));
+    std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount, "UK");
+    ASSERT_EQ(problems.size(), 1u) << describe(problems);
+    EXPECT_NE(problems[0].text.find("only A to Z"), std::string::npos);
+    // In German, too, only the hot-key list takes them.
+    std::string menu = withMessageLine(shipped, 169, "\"ALC\\0201\"");
+    problems = checkMessageFile(readMessageBytes(menu, false), ExpectedMessageCount, "GR");
+    EXPECT_FALSE(problems.empty());
+}
+
+TEST(CheckMessages, LanguageComesFromTheFileName) {
+    EXPECT_EQ(languageOfPath("share/MSGS.GR"), "GR");
+    EXPECT_EQ(languageOfPath("/tmp/x/msgs.grs"), "GR");
+    EXPECT_EQ(languageOfPath("MSGS.NL"), "NL");
+    EXPECT_EQ(languageOfPath("share/MSGS.X"), "");
+    EXPECT_EQ(languageOfPath("MSGS.GR/other.txt"), "");
 }
 
 TEST(CheckMessages, WrongNumberOfMessages) {

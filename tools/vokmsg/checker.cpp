@@ -1,9 +1,12 @@
 #include "tools/vokmsg/checker.h"
 
 #include "tools/vokmsg/requirements.h"
+#include "tools/vokmsg/screen_rules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <set>
 
 namespace vok::msgtool {
@@ -13,6 +16,12 @@ namespace {
 constexpr unsigned char ChoiceMark = 0xFE; // skipped by the writer, brackets a choice
 constexpr unsigned char DoubleLine = 0xCD; // a text starting with it is not decorated
 constexpr std::size_t MaxChoiceChars = 8;  // the chooser's edit field
+constexpr int MsgHotKeyList = 0;
+constexpr int MsgYesNoList = 3;
+constexpr int MsgMainCornerItem = 54;
+constexpr int MsgRetryPrompt = 329;
+constexpr int MsgMainMenuLetters = 354;
+constexpr std::size_t MainQuitLetter = 7;
 
 std::string typeName(char t) {
     switch (t) {
@@ -77,10 +86,29 @@ std::vector<Item> bracketItems(const std::string& text) {
     return items;
 }
 
+// Alt with one of these German keys is a hot key when the messages are
+// German, so the German hot-key list may hold them (u, o, a umlaut).
+constexpr unsigned char GermanHotKeys[] = {0x81, 0x94, 0x84};
+constexpr const char* German = "GR";
+
+// Bytes the mark-up writer takes as the fourth highlight delimiter for some
+// country code: the apostrophe (UK), 174 (other countries) and 253 (Italian
+// messages outside the UK). A file can be used with any country code.
+struct FourthDelimiter {
+    unsigned char byte;
+    const char* name;
+};
+constexpr FourthDelimiter kFourthDelimiters[] = {
+    {'\'', "an apostrophe"},
+    {0xAE, "the guillemet 174"},
+    {0xFD, "the byte 253"},
+};
+
 class MessageChecker {
   public:
-    MessageChecker(const MessageFile& file, std::vector<Problem>& problems)
-        : file_(file), problems_(problems) {}
+    MessageChecker(const MessageFile& file, std::vector<Problem>& problems,
+                   const std::string& language)
+        : file_(file), problems_(problems), language_(language) {}
 
     void check(const Message& m) {
         message_ = &m;
@@ -141,8 +169,12 @@ class MessageChecker {
             report("letter list has " + std::to_string(t.size()) + " letters, needs " +
                    std::to_string(req.letters) + " (" + req.why + ")");
         std::set<char> seen;
+        const bool umlauts = language_ == German && req.number == MsgHotKeyList;
         for (char c : t) {
-            if (!isUpperLetter(c)) {
+            bool german =
+                umlauts && std::find(std::begin(GermanHotKeys), std::end(GermanHotKeys),
+                                     static_cast<unsigned char>(c)) != std::end(GermanHotKeys);
+            if (!isUpperLetter(c) && !german) {
                 report(std::string("letter list holds '") + c +
                        "'; only A to Z can be typed and compared");
                 return;
@@ -308,8 +340,10 @@ class MessageChecker {
         const std::string& t = text();
         if (!t.empty() && t.back() == '^')
             report("ends with '^', which switches to black on blue");
-        if (t.find('\'') != std::string::npos)
-            report("holds an apostrophe, which the writer takes as a highlight delimiter");
+        for (const FourthDelimiter& d : kFourthDelimiters)
+            if (t.find(static_cast<char>(d.byte)) != std::string::npos)
+                report(std::string("holds ") + d.name +
+                       ", which the writer takes as a highlight delimiter with some country codes");
         std::size_t delimiters = std::count_if(
             t.begin(), t.end(), [](char c) { return c == '[' || c == ']' || c == '|'; });
         if (!description && delimiters % 2 != 0)
@@ -318,7 +352,129 @@ class MessageChecker {
 
     const MessageFile& file_;
     std::vector<Problem>& problems_;
+    const std::string& language_;
     const Message* message_ = nullptr;
+};
+
+// Checks that look at several messages together: widths with the texts
+// that fill a placeholder, menus with their items.
+class ScreenChecker {
+  public:
+    ScreenChecker(const MessageFile& file, std::vector<Problem>& problems) : problems_(problems) {
+        for (const Message& m : file.messages)
+            byNumber_[m.number] = &m;
+    }
+
+    void check() {
+        for (const auto& [number, m] : byNumber_)
+            checkWidth(*m);
+        checkMenus();
+        checkQuitCorner();
+        checkRetryPrompt();
+    }
+
+  private:
+    const Message* find(int number) const {
+        auto it = byNumber_.find(number);
+        return it == byNumber_.end() ? nullptr : it->second;
+    }
+
+    void report(const Message& m, const std::string& text) {
+        problems_.push_back({m.lineNo, m.number, text});
+    }
+
+    void checkWidth(const Message& m) {
+        const WidthRule* rule = widthRuleFor(m.number);
+        // Console texts run over several lines; their rows are not placed.
+        if (!rule && m.text.find_first_of("\r\n") != std::string::npos)
+            return;
+        int argumentCells = 0;
+        if (rule)
+            for (int from : rule->argumentFrom)
+                if (const Message* a = from > 0 ? find(from) : nullptr)
+                    argumentCells = std::max(argumentCells, shownCells(a->text, 0));
+        int limit = rule ? rule->maxCells : RowCells;
+        int cells = placedCells(rule, m.text, argumentCells);
+        if (cells > limit)
+            report(m, "takes " + std::to_string(cells) + " cells, its place has " +
+                          std::to_string(limit) + " (" +
+                          (rule ? rule->why : "one row of the content window") + ")");
+    }
+
+    // Each item shows its letter highlighted; the menu's letter list must
+    // hold that letter at the item's place, and an item that appears in
+    // several menus keeps one letter.
+    void checkMenus() {
+        std::map<int, std::pair<char, const char*>> letterOfItem;
+        for (const MenuLetters& menu : menuLetters()) {
+            const Message* list = find(menu.letters);
+            if (!list)
+                continue;
+            for (int pos = 0; pos < menu.itemCount; ++pos) {
+                int item = menu.items[static_cast<std::size_t>(pos)];
+                const Message* itemText = item >= 0 ? find(item) : nullptr;
+                if (!itemText || static_cast<std::size_t>(pos) >= list->text.size())
+                    continue;
+                char letter = list->text[static_cast<std::size_t>(pos)];
+                if (!isUpperLetter(letter))
+                    continue; // reported with the list itself
+                char shown = highlightedLetter(itemText->text);
+                if (shown != 0 && shown != letter)
+                    report(*list, std::string("letter ") + std::to_string(pos) + " is '" + letter +
+                                      "' but its item, message " + std::to_string(item) +
+                                      ", highlights '" + shown + "' (" + menu.menu + ")");
+                auto [it, fresh] = letterOfItem.try_emplace(item, letter, menu.menu);
+                if (!fresh && it->second.first != letter)
+                    report(*list, "message " + std::to_string(item) + " has the letter '" +
+                                      std::string(1, letter) + "' here but '" +
+                                      std::string(1, it->second.first) + "' in the " +
+                                      it->second.second);
+            }
+        }
+    }
+
+    // A click on the main menu's corner item gives the letter after its
+    // '[', which must be the quit letter of the main menu.
+    void checkQuitCorner() {
+        const Message* corner = find(MsgMainCornerItem);
+        const Message* letters = find(MsgMainMenuLetters);
+        if (!corner || !letters || letters->text.size() <= MainQuitLetter)
+            return;
+        std::size_t open = corner->text.find('[');
+        if (open == std::string::npos || open + 1 >= corner->text.size())
+            return;
+        char key =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(corner->text[open + 1])));
+        char quit = letters->text[MainQuitLetter];
+        if (isUpperLetter(quit) && key != quit)
+            report(*corner, std::string("a click gives '") + key +
+                                "', but the main menu quits with '" + quit +
+                                "' (letter 7 of message 354)");
+    }
+
+    // The critical-error prompt names the yes and no letters in its text.
+    void checkRetryPrompt() {
+        const Message* prompt = find(MsgRetryPrompt);
+        const Message* yesNo = find(MsgYesNoList);
+        if (!prompt || !yesNo || yesNo->text.size() < 2)
+            return;
+        const std::string& t = prompt->text;
+        for (char letter : yesNo->text.substr(0, 2)) {
+            bool named = false;
+            for (std::size_t i = t.find(letter); i != std::string::npos && !named;
+                 i = t.find(letter, i + 1)) {
+                bool before = i > 0 && std::isalnum(static_cast<unsigned char>(t[i - 1]));
+                bool after = i + 1 < t.size() && std::isalnum(static_cast<unsigned char>(t[i + 1]));
+                named = !before && !after;
+            }
+            if (!named)
+                report(*prompt, std::string("does not name the letter '") + letter +
+                                    "' of message 3 that answers it");
+        }
+    }
+
+    std::vector<Problem>& problems_;
+    std::map<int, const Message*> byNumber_;
 };
 
 } // namespace
@@ -371,14 +527,16 @@ bool placeholderTypes(const std::string& text, std::string& types, std::string& 
     return true;
 }
 
-std::vector<Problem> checkMessageFile(const MessageFile& file, int expectedCount) {
+std::vector<Problem> checkMessageFile(const MessageFile& file, int expectedCount,
+                                      const std::string& language) {
     std::vector<Problem> problems;
     for (const ReadIssue& issue : file.issues)
         problems.push_back({issue.lineNo, issue.number, issue.problem});
 
-    MessageChecker checker(file, problems);
+    MessageChecker checker(file, problems, language);
     for (const Message& m : file.messages)
         checker.check(m);
+    ScreenChecker(file, problems).check();
 
     auto count = static_cast<int>(file.messages.size());
     if (count != expectedCount)
@@ -393,6 +551,17 @@ std::vector<Problem> checkMessageFile(const MessageFile& file, int expectedCount
     std::stable_sort(problems.begin(), problems.end(),
                      [](const Problem& a, const Problem& b) { return a.lineNo < b.lineNo; });
     return problems;
+}
+
+std::string languageOfPath(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string upper;
+    for (char c : name)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.size() < 7 || upper.compare(0, 5, "MSGS.") != 0)
+        return "";
+    return upper.substr(5, 2);
 }
 
 std::string formatProblem(const std::string& path, const Problem& problem) {

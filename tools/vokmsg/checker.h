@@ -2,7 +2,9 @@
 // expects: the number of message lines, readable lines, and for every
 // message with a row in the requirement table its placeholders, letters,
 // click-zone items, choices and answer hint; for every other message that
-// it is a plain text. Also the mark-up slips that spoil a screen line.
+// it is a plain text. Also the mark-up slips that spoil a screen line, the
+// width of every text where it is drawn, and the menu letters against the
+// letters their items highlight (screen_rules.h).
 #pragma once
 
 #include "tools/vokmsg/message_reader.h"
@@ -24,8 +26,14 @@ struct Problem {
 // The placeholder types of a format text (i, l, s, c), or false with why.
 bool placeholderTypes(const std::string& text, std::string& types, std::string& error);
 
-// Every problem of the file, in line order.
-std::vector<Problem> checkMessageFile(const MessageFile& file, int expectedCount);
+// Every problem of the file, in line order. language is the file's code
+// ("GR" lets German umlauts be hot keys); empty for none.
+std::vector<Problem> checkMessageFile(const MessageFile& file, int expectedCount,
+                                      const std::string& language = "");
+
+// The language code of a message file's name: the first two letters after
+// "MSGS.", upper-cased; empty for another name.
+std::string languageOfPath(const std::string& path);
 
 // One report line: "path:line: message n: text".
 std::string formatProblem(const std::string& path, const Problem& problem);

@@ -66,7 +66,8 @@ int runCheck(const std::string& path, int count) {
         std::fprintf(stderr, "vokmsg: %s\n", error.c_str());
         return ExitProblems;
     }
-    std::vector<vok::msgtool::Problem> problems = vok::msgtool::checkMessageFile(file, count);
+    std::vector<vok::msgtool::Problem> problems =
+        vok::msgtool::checkMessageFile(file, count, vok::msgtool::languageOfPath(path));
     for (const vok::msgtool::Problem& p : problems)
         std::printf("%s\n", vok::msgtool::formatProblem(path, p).c_str());
     return problems.empty() ? ExitOk : ExitProblems;
