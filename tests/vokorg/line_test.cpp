@@ -62,6 +62,14 @@ class SlaveEnd {
         ::cfsetospeed(&settings, speed);
         ASSERT_EQ(::tcsetattr(fd_, TCSANOW, &settings), 0);
     }
+    // Waits until the other end has gone: the pty hangs up, reads fail.
+    bool hungUp(int waitMs) {
+        pollfd watch{fd_, POLLIN, 0};
+        if (::poll(&watch, 1, waitMs) <= 0 || !(watch.revents & (POLLHUP | POLLERR)))
+            return false;
+        char c;
+        return ::read(fd_, &c, 1) <= 0;
+    }
     // Sends bytes and collects the answer until `expected` bytes came or the
     // wait ran out (the wait only bounds a missing answer).
     std::string exchange(const std::string& bytes, std::size_t expected, int waitMs = 2000) {
@@ -151,6 +159,24 @@ TEST_F(VokorgPty, AnswersThroughTheSlave) {
     EXPECT_NE(log.find("RX ENQ -> ACK\n"), std::string::npos) << log;
     EXPECT_NE(log.find("-> NAK (bad checksum (sent 01D0, computed 01D1))"), std::string::npos)
         << log;
+}
+
+TEST_F(VokorgPty, ClosesTheLineMidTransferAndSavesWhatItHad) {
+    organiser.switches.closeAfter = 4;
+    start(false);
+    slave.setBitRate(B115200);
+    std::string card = "A" + std::string(CardLines - 1, '\n');
+    EXPECT_EQ(slave.exchange("RUD\rV0000\rPMOSSTREE\r", 3), Ack + Ack + Ack);
+    EXPECT_EQ(slave.exchange(buildFrame(1, card, StatusMore), 1), Ack);
+    EXPECT_EQ(slave.exchange(buildFrame(2, card, StatusMore), 1, 300), "");
+    EXPECT_TRUE(slave.hungUp(2000));
+    if (server.joinable())
+        server.join(); // it ends by itself
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(readAll(dir / "cards.txt").find("00001\t"), std::string::npos);
+    EXPECT_EQ(readAll(dir / "cards.txt").find("00002\t"), std::string::npos);
+    EXPECT_NE(readAll(dir / "log.txt").find("INFO line closed (after 4 lines)\n"),
+              std::string::npos);
 }
 
 TEST_F(VokorgPty, ThrottledLineCarriesWholeAnswers) {
@@ -269,6 +295,9 @@ TEST(VokorgBinary, RefusesBadInput) {
         {{"--memory", "1000000"}, 2},
         {{"--nak"}, 2},
         {{"--silent=1"}, 2},
+        {{"--answer", "frame=maybe"}, 2},
+        {{"--corrupt-reply", "0"}, 2},
+        {{"--corrupt", "2:x"}, 2},
         {{"--state", dir.string()}, 2}, // the malformed remotes.txt
     };
     for (const Case& c : cases) {

@@ -426,7 +426,7 @@ TEST_F(VokorgOrganiser, CorruptSwitchSpoilsOneFrameOnly) {
     std::string spoilt = send(Ack);
     ASSERT_EQ(spoilt.size(), buildFrame(2, "TWO", StatusLast).size());
     EXPECT_FALSE(parseFrame(spoilt.substr(0, spoilt.size() - 1)).ok);
-    EXPECT_EQ(lastLog(), "TX FRAME 2 status=17 attempt=1 corrupted");
+    EXPECT_EQ(lastLog(), "TX FRAME 2 status=17 attempt=1 corrupted at 0");
     EXPECT_EQ(send(Nak), buildFrame(2, "TWO", StatusLast));
 }
 
@@ -730,4 +730,190 @@ TEST_F(VokorgOrganiser, VersionTextIsExactlyV0000) {
     ASSERT_EQ(cmd("RUD"), Ack);
     EXPECT_EQ(cmd("V0000"), Ack);
     EXPECT_EQ(org.phase, Phase::AwaitCardLogin);
+}
+
+namespace {
+
+FaultRule rule(const std::string& text) {
+    FaultRule parsed;
+    std::string error;
+    EXPECT_TRUE(parseFaultRule(text, parsed, error)) << text << ": " << error;
+    return parsed;
+}
+
+} // namespace
+
+TEST_F(VokorgOrganiser, AnswerRulesPickAFrameByOccurrenceOrNumber) {
+    org.switches.rules = {rule("frame#2*3=nak"), rule("frame:7=none"), rule("frame:8=41")};
+    open("RUD");
+    EXPECT_EQ(frame(1, "ONE"), Ack);
+    EXPECT_EQ(frame(2, "TWO"), Nak); // the 2nd frame and its two resends
+    EXPECT_EQ(lastLog(), "RX FRAME 2 status=00 len=13 -> NAK (fault rule)");
+    EXPECT_EQ(frame(2, "TWO"), Nak);
+    EXPECT_EQ(frame(2, "TWO"), Nak);
+    EXPECT_EQ(frame(2, "TWO"), Ack);
+    EXPECT_EQ(frame(7, "SEVEN"), ""); // nothing, as if it never came
+    EXPECT_EQ(org.state.cards.count(7), 0u);
+    EXPECT_EQ(frame(7, "SEVEN"), Ack);
+    EXPECT_EQ(frame(8, "EIGHT"), "A"); // a foreign byte
+    EXPECT_EQ(org.state.cards.count(8), 0u);
+    EXPECT_EQ(frame(8, "EIGHT", StatusLast), Ack);
+    EXPECT_EQ(org.state.cards.size(), 4u);
+}
+
+TEST_F(VokorgOrganiser, LostAnswerCarriesTheEventOut) {
+    org.switches.rules = {rule("frame:3=lost"), rule("cmd:DFV=lost"), rule("login:card=15")};
+    ASSERT_EQ(cmd("RUD"), Ack);
+    ASSERT_EQ(cmd("V0000"), Ack);
+    EXPECT_EQ(cmd(cardLogin("MOSSTREE")), Nak); // refused by the rule, no log-in
+    EXPECT_EQ(org.phase, Phase::AwaitCardLogin);
+    EXPECT_EQ(cmd(cardLogin("MOSSTREE")), Ack);
+    EXPECT_EQ(frame(3, "THREE"), "");
+    EXPECT_EQ(lastLog(), "INFO answer lost (fault rule)");
+    EXPECT_EQ(org.state.cards.count(3), 1u); // stored all the same
+    EXPECT_EQ(cmd("DFV"), "");               // neither the ACK nor the reply
+    EXPECT_EQ(cmd("DFV").substr(0, 5), Ack + "FREE");
+    EXPECT_EQ(frame(3, "THREE", StatusLast), Ack); // the PC's resend replaces it
+    EXPECT_EQ(org.state.cards.size(), 1u);
+}
+
+TEST_F(VokorgOrganiser, AnswerRulesForCommandsTextsAndControlBytes) {
+    org.switches.rules = {rule("cmd:RUD=none"), rule("version#2=nak"), rule("enq#3=15"),
+                          rule("del:7*=nak"), rule("etb=lost")};
+    org.state.cards = {{7, "SEVEN"}, {8, "EIGHT"}};
+    EXPECT_EQ(cmd("RUD"), "");
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(cmd("RUD"), Ack);
+    EXPECT_EQ(cmd("V0000"), Ack);
+    EXPECT_EQ(cmd("DIR"), Ack);
+    EXPECT_EQ(cmd("V0000"), Nak); // the second version text
+    EXPECT_EQ(cmd("V0000"), Ack);
+    EXPECT_EQ(cmd(cardLogin("MOSSTREE")), Ack);
+    EXPECT_EQ(send(Enq), Ack);
+    EXPECT_EQ(send(Enq), Ack);
+    EXPECT_EQ(send(Enq), Nak);
+    EXPECT_EQ(lastLog(), "RX ENQ -> 0x15 (fault rule)");
+    EXPECT_EQ(del(7), Nak);
+    EXPECT_EQ(del(7), Nak);
+    EXPECT_EQ(del(8), Ack);
+    EXPECT_EQ(send(Etb), ""); // ends the batch, the ACK is lost
+    EXPECT_EQ(org.phase, Phase::Idle);
+    EXPECT_EQ(org.state.cards, (CardMap{{7, "SEVEN"}}));
+}
+
+TEST_F(VokorgOrganiser, BackupAnswerRulesAndACorruptedByte) {
+    org.state.backup = {{1, card("ONE")}, {2, card("TWO")}, {3, card("THREE")}};
+    org.switches.rules = {rule("ack#2=none")};
+    org.switches.corruptFrame = 3;
+    org.switches.corruptByte = 8; // inside the card text
+    ASSERT_EQ(cmd("SED"), Ack);
+    ASSERT_EQ(cmd("PKNOT"), Ack + buildFrame(1, card("ONE"), StatusMore));
+    EXPECT_EQ(send(Ack), buildFrame(2, card("TWO"), StatusMore));
+    EXPECT_EQ(send(Ack), ""); // this ACK never arrives: the frame comes again
+    std::string again = after(BackupAnswerTimeoutMs);
+    std::string good = buildFrame(2, card("TWO"), StatusMore);
+    ASSERT_EQ(again.size(), good.size());
+    EXPECT_NE(again, good);
+    EXPECT_EQ(again[8] ^ good[8], 1);
+    EXPECT_EQ(lastLog(), "TX FRAME 2 status=00 attempt=2 corrupted at 8");
+    EXPECT_EQ(send(Nak), good);
+    EXPECT_EQ(send(Ack), buildFrame(3, card("THREE"), StatusLast));
+}
+
+TEST_F(VokorgOrganiser, CloseRuleAndCloseAfterEndTheLine) {
+    org.switches.rules = {rule("frame#2=close")};
+    open("RUD");
+    EXPECT_EQ(frame(1, "ONE"), Ack);
+    EXPECT_EQ(frame(2, "TWO"), "");
+    EXPECT_TRUE(org.lineClosed);
+    EXPECT_EQ(lastLog(), "INFO line closed (fault rule)");
+    EXPECT_EQ(send(Enq), "");
+    EXPECT_EQ(nextTimerMs(org), -1);
+    EXPECT_EQ(org.state.cards, (CardMap{{1, card("ONE")}}));
+
+    // Counting backup frames as lines: the third line is never sent.
+    Organiser other;
+    other.switches.closeAfter = 3;
+    other.state.backup = {{1, card("ONE")}, {2, card("TWO")}, {3, card("THREE")}};
+    receiveBytes(other, "SED\rPKNOT\r", 115200, 0);
+    EXPECT_EQ(other.output, Ack + Ack + buildFrame(1, card("ONE"), StatusMore));
+    other.output.clear();
+    receiveBytes(other, Ack, 115200, 0);
+    EXPECT_EQ(other.output, "");
+    EXPECT_TRUE(other.lineClosed);
+}
+
+TEST_F(VokorgOrganiser, SilentAfterNLines) {
+    org.switches.silentAfter = 3;
+    EXPECT_EQ(send(Enq), Ack); // bytes are no lines
+    EXPECT_EQ(cmd("RUD"), Ack);
+    EXPECT_EQ(cmd("V0000"), Ack);
+    EXPECT_EQ(cmd(cardLogin("MOSSTREE")), Ack);
+    EXPECT_EQ(frame(1, "ONE"), "");
+    EXPECT_EQ(org.state.cards.count(1), 0u);
+    EXPECT_EQ(send(Enq), "");
+    EXPECT_EQ(send(Eot), "");
+    EXPECT_TRUE(logHas("INFO silent from now on (after 3 lines)"));
+}
+
+TEST_F(VokorgOrganiser, MemoryFullAfterNCards) {
+    org.switches.memoryFullAfter = 2;
+    org.state.cards = {{50, "OLD"}};
+    open("RIR");
+    EXPECT_EQ(frame(1, "ONE"), Ack);
+    EXPECT_EQ(frame(2, "TWO"), Ack);
+    EXPECT_EQ(frame(3, "THREE"), Nak);
+    EXPECT_EQ(lastLog(), "RX FRAME 3 status=00 len=15 -> NAK (memory full)");
+    EXPECT_EQ(cmd("DFV"), Ack + "FREE000000\r");
+    EXPECT_EQ(frame(1, "ON", StatusLast), Ack); // a smaller replacement still fits
+    // A deletion does not make room while the switch holds.
+    EXPECT_EQ(del(50), Ack);
+    EXPECT_EQ(send(Etb), Ack);
+    open("RIR");
+    EXPECT_EQ(frame(3, "THREE", StatusLast), Nak);
+    EXPECT_EQ(freeMemoryBytes(org.state), 0);
+    EXPECT_EQ(org.state.memoryBytes, usedMemoryBytes(org.state));
+}
+
+TEST_F(VokorgOrganiser, EveryPasswordRefused) {
+    org.switches.refusePasswords = true;
+    ASSERT_EQ(cmd("RUD"), Ack);
+    ASSERT_EQ(cmd("V0000"), Ack);
+    EXPECT_EQ(cmd(cardLogin("MOSSTREE")), Nak);
+    EXPECT_EQ(lastLog(), "RX LOGIN card len=9 -> NAK (every password refused)");
+    EXPECT_EQ(cmd("SED"), Ack);
+    EXPECT_EQ(cmd("PKNOT"), Nak);
+    EXPECT_EQ(cmd("RED"), Ack);
+    EXPECT_EQ(cmd("PKNOT"), Nak);
+    // Even a log-in let through leaves the new password refused.
+    org.switches.refusePasswords = false;
+    open("DIR");
+    EXPECT_EQ(send(Etb), Ack);
+    org.switches.refusePasswords = true;
+    EXPECT_EQ(cmd("CAC"), Ack);
+    EXPECT_EQ(cmd("NEW     "), Nak);
+    EXPECT_EQ(org.state.cardPassword, PlaceholderPassword);
+}
+
+TEST_F(VokorgOrganiser, SpoiltFreeMemoryReplies) {
+    org.state.memoryBytes = 1234;
+    struct Case {
+        ReplyFault fault;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {ReplyFault::Letter, "FREEX01234\r"},
+        {ReplyFault::Short, "FREE00123\r"},
+        {ReplyFault::Long, "FREE0001234\r"},
+        {ReplyFault::Cut, "FREE001234"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        org.switches.replyFault = c.fault;
+        org.switches.corruptReply = n + 2; // every other reply
+        EXPECT_EQ(cmd("DFV"), Ack + "FREE001234\r");
+        EXPECT_EQ(cmd("DFV"), Ack + c.reply);
+        n += 2;
+    }
+    EXPECT_EQ(cmd("DFV"), Ack + "FREE001234\r");
 }

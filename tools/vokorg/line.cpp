@@ -239,6 +239,12 @@ int serve(Line& line, Organiser& organiser, const ServeOptions& options,
             }
         }
 
+        if (organiser.lineClosed) {
+            // As a device pulled from the port: both ends of the pty go, so
+            // the PC's next read or write fails.
+            closeLine(line);
+            return 0;
+        }
         if (options.exitAfterEot && organiser.endOfTransmission && pending.empty()) {
             if (eotDoneMs < 0)
                 eotDoneMs = now / 1000;

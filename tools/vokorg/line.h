@@ -43,7 +43,8 @@ struct ServeOptions {
     bool exitAfterEot = false; // return once an EOT has been answered
 };
 
-// Runs until stop is set or, with exitAfterEot, after the first EOT.
+// Runs until stop is set, with exitAfterEot after the first EOT, or when the
+// organiser closed the line (a fault switch); the line is closed then.
 // Returns 0, or 1 when the state or the log could not be written or the line failed.
 int serve(Line& line, Organiser& organiser, const ServeOptions& options,
           const std::atomic<bool>& stop);

@@ -18,6 +18,12 @@ enum class OptionId {
     Remark,
     Silent,
     Corrupt,
+    CorruptReply,
+    Answer,
+    SilentAfter,
+    CloseAfter,
+    MemoryFullAfter,
+    RefusePasswords,
     EmptyBackupSilent,
     Memory,
     Throttle,
@@ -43,6 +49,12 @@ constexpr OptionRow OptionTable[] = {
     {"--remark",        true,  OptionId::Remark},
     {"--silent",        false, OptionId::Silent},
     {"--corrupt",       true,  OptionId::Corrupt},
+    {"--corrupt-reply", true,  OptionId::CorruptReply},
+    {"--answer",        true,  OptionId::Answer},
+    {"--silent-after",  true,  OptionId::SilentAfter},
+    {"--close-after",   true,  OptionId::CloseAfter},
+    {"--memory-full-after", true, OptionId::MemoryFullAfter},
+    {"--refuse-passwords", false, OptionId::RefusePasswords},
     {"--empty-backup-silent", false, OptionId::EmptyBackupSilent},
     {"--memory",        true,  OptionId::Memory},
     {"--throttle",      false, OptionId::Throttle},
@@ -113,10 +125,60 @@ bool apply(OptionId id, const std::string& name, const std::string& value, Optio
     case OptionId::Silent:
         options.switches.silent = true;
         return true;
-    case OptionId::Corrupt:
+    case OptionId::Corrupt: {
+        // N or N:BYTE
+        std::size_t colon = value.find(':');
+        long at = 0;
+        if (colon != std::string::npos && !parseCount(value.substr(colon + 1), 1000, at)) {
+            error = name + ": expected N or N:BYTE, got '" + value + "'";
+            return false;
+        }
+        if (!parseCount(value.substr(0, colon), 1000000, number)) {
+            error = name + ": expected N or N:BYTE, got '" + value + "'";
+            return false;
+        }
+        options.switches.corruptFrame = static_cast<int>(number);
+        options.switches.corruptByte = static_cast<std::size_t>(at);
+        return true;
+    }
+    case OptionId::CorruptReply: {
+        // N or N:MODE
+        std::size_t colon = value.find(':');
+        if (colon != std::string::npos &&
+            !parseReplyFault(value.substr(colon + 1), options.switches.replyFault)) {
+            error = name + ": the mode is letter, short, long or cut";
+            return false;
+        }
+        if (!parseCount(value.substr(0, colon), 1000000, number) || number == 0) {
+            error = name + ": expected N or N:MODE with N from 1, got '" + value + "'";
+            return false;
+        }
+        options.switches.corruptReply = static_cast<int>(number);
+        return true;
+    }
+    case OptionId::Answer: {
+        FaultRule rule;
+        std::string problem;
+        if (!parseFaultRule(value, rule, problem)) {
+            error = name + " '" + value + "': " + problem;
+            return false;
+        }
+        options.switches.rules.push_back(rule);
+        return true;
+    }
+    case OptionId::SilentAfter:
+    case OptionId::CloseAfter:
+    case OptionId::MemoryFullAfter: {
         if (!count(1000000))
             return false;
-        options.switches.corruptFrame = static_cast<int>(number);
+        int n = static_cast<int>(number);
+        (id == OptionId::SilentAfter  ? options.switches.silentAfter
+         : id == OptionId::CloseAfter ? options.switches.closeAfter
+                                      : options.switches.memoryFullAfter) = n;
+        return true;
+    }
+    case OptionId::RefusePasswords:
+        options.switches.refusePasswords = true;
         return true;
     case OptionId::EmptyBackupSilent:
         options.switches.emptyBackupSilent = true;
@@ -196,7 +258,19 @@ Options:
                      a line so refused has no effect
   --remark N         answer '`' (accepted with a remark) in place of the next N ACKs
   --silent           never answer anything and carry nothing out (logs only)
-  --corrupt N        change the first byte of the Nth frame it sends (1-based)
+  --corrupt N[:B]    flip bit 0 of byte B (0-based, default 0) of the Nth
+                     frame it sends (1-based, resends count)
+  --corrupt-reply N[:MODE]  spoil the Nth free-memory reply: letter (a digit
+                     becomes X, the default), short, long or cut (no CR)
+  --answer RULE      put an answer in place of the organiser's own (repeatable):
+                     KIND[:VALUE][#FIRST][*[COUNT]]=nak|none|lost|close|HH
+                     kinds: line frame cmd version login del send newpassword
+                     remotepassword dial message enq eot etb ack nak; e.g.
+                     frame#6*3=nak, cmd:DFV=none, frame:12=41, login*=nak
+  --silent-after N   answer and send nothing after N lines (received or sent)
+  --close-after N    close the line after N lines (received or sent) and end
+  --memory-full-after N  memory is full once N cards have been stored
+  --refuse-passwords refuse every password (log-ins, CAC, CAR)
   --empty-backup-silent  an empty backup area sends nothing (default: one
                      empty frame with status 0x17)
   --memory BYTES     memory size, 0 to 999999 (saved in the state)

@@ -98,7 +98,70 @@ void abandonBackup(Organiser& o, const std::string& why) {
     o.phase = Phase::Idle;
 }
 
+void closeTheLine(Organiser& o, const std::string& why) {
+    note(o, "INFO line closed (" + why + ")");
+    o.lineClosed = true;
+    o.output.clear();
+}
+
+// Counts a line received or sent for the silence and close switches; false
+// when the organiser no longer answers (the line closed or silent now).
+bool countLine(Organiser& o) {
+    if (o.lineClosed)
+        return false;
+    ++o.linesCounted;
+    const Switches& sw = o.switches;
+    if (sw.closeAfter != SwitchOff && o.linesCounted > sw.closeAfter) {
+        closeTheLine(o, "after " + std::to_string(sw.closeAfter) + " lines");
+        return false;
+    }
+    if (sw.silentAfter != SwitchOff && o.linesCounted > sw.silentAfter && !sw.silent) {
+        note(o, "INFO silent from now on (after " + std::to_string(sw.silentAfter) + " lines)");
+        o.switches.silent = true;
+    }
+    return true;
+}
+
+// The first fault rule that takes this event over, or none.
+FaultRule* faultFor(Organiser& o, const FaultEvent& event, bool isLine) {
+    FaultRule* found = nullptr;
+    for (FaultRule& rule : o.switches.rules)
+        if (faultSelects(rule, event, isLine) && faultApplies(rule) && !found)
+            found = &rule;
+    return found;
+}
+
+// Carries out a fault rule's answer other than Lost; the event has no effect.
+void applyFault(Organiser& o, const std::string& head, const FaultRule& rule) {
+    note(o, head + " -> " + faultAnswerName(rule) + " (fault rule)");
+    switch (rule.answer) {
+    case FaultAnswer::Nak:
+        o.output += static_cast<char>(CtlNak);
+        break;
+    case FaultAnswer::Byte:
+        o.output += static_cast<char>(rule.byte);
+        break;
+    case FaultAnswer::Close:
+        closeTheLine(o, "fault rule");
+        break;
+    case FaultAnswer::None:
+    case FaultAnswer::Lost:
+        break;
+    }
+}
+
+// Drops what the organiser sent for an event a Lost rule picked out.
+void loseAnswer(Organiser& o, std::size_t outputBefore) {
+    o.output.resize(outputBefore);
+    note(o, "INFO answer lost (fault rule)");
+}
+
 void sendBackupFrame(Organiser& o, std::int64_t nowMs) {
+    if (!countLine(o) || o.switches.silent) {
+        note(o, "INFO backup abandoned (no more sending)");
+        o.phase = Phase::Idle;
+        return;
+    }
     const auto& [number, text] = o.backupFrames[o.backupNext];
     bool last = o.backupNext + 1 == o.backupFrames.size();
     std::uint8_t status = last ? StatusLast : StatusMore;
@@ -108,8 +171,9 @@ void sendBackupFrame(Organiser& o, std::int64_t nowMs) {
     std::string line = "TX FRAME " + std::to_string(number) + " status=" + hex2(status) +
                        " attempt=" + std::to_string(o.backupAttempts);
     if (o.framesSent == o.switches.corruptFrame) {
-        frame[0] = static_cast<char>(frame[0] ^ 1);
-        line += " corrupted";
+        std::size_t at = std::min(o.switches.corruptByte, frame.size() - 1);
+        frame[at] = static_cast<char>(frame[at] ^ 1);
+        line += " corrupted at " + std::to_string(at);
     }
     o.output += frame;
     o.backupDueMs = nowMs + BackupAnswerTimeoutMs;
@@ -158,19 +222,48 @@ void onBackupAnswer(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
     sendBackupFrame(o, nowMs);
 }
 
+std::string controlName(std::uint8_t byte) {
+    switch (byte) {
+    case CtlEnq:
+        return "ENQ";
+    case CtlEot:
+        return "EOT";
+    case CtlEsc:
+        return "ESC";
+    case CtlEtb:
+        return "ETB";
+    default:
+        return answerName(byte);
+    }
+}
+
+void carryOutControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs);
+
 void onControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
+    if (o.lineClosed)
+        return;
+    std::string name = controlName(byte);
     if (o.switches.silent) {
-        note(o, "RX " +
-                    std::string(byte == CtlEnq   ? "ENQ"
-                                : byte == CtlEot ? "EOT"
-                                : byte == CtlEsc ? "ESC"
-                                : byte == CtlEtb ? "ETB"
-                                                 : answerName(byte)) +
-                    " -> none (silent)");
+        note(o, "RX " + name + " -> none (silent)");
         if (byte == CtlEot)
             o.endOfTransmission = true;
         return;
     }
+    std::string kind = name;
+    for (char& c : kind)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    FaultRule* rule = byte == CtlEsc ? nullptr : faultFor(o, FaultEvent{kind, ""}, false);
+    if (rule && rule->answer != FaultAnswer::Lost) {
+        applyFault(o, "RX " + name, *rule);
+        return;
+    }
+    std::size_t before = o.output.size();
+    carryOutControl(o, byte, nowMs);
+    if (rule)
+        loseAnswer(o, before);
+}
+
+void carryOutControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
     switch (byte) {
     case CtlEnq:
         abandonBackup(o, "ENQ");
@@ -279,8 +372,59 @@ std::string describe(LineKind kind, std::string_view line) {
     return "RX CMD " + quoted(line);
 }
 
+struct LineEventRow {
+    LineKind kind;
+    const char* event; // the kind a fault rule names
+    const char* value;
+};
+
+// clang-format off
+// line kind                  event             value
+constexpr LineEventRow LineEventTable[] = {
+    {LineKind::Version,        "version",        ""},
+    {LineKind::VersionNumber,  "version",        ""},
+    {LineKind::CardLogin,      "login",          "card"},
+    {LineKind::BackupLogin,    "login",          "backup"},
+    {LineKind::NewPassword,    "newpassword",    ""},
+    {LineKind::DialString,     "dial",           ""},
+    {LineKind::Message,        "message",        ""},
+    {LineKind::RemotePassword, "remotepassword", ""},
+};
+// clang-format on
+
+// The event a fault rule sees for a line: the log's kind and its value.
+FaultEvent eventOf(LineKind kind, std::string_view line) {
+    if (kind == LineKind::Frame)
+        return {"frame", std::to_string(parseFrame(line).number)};
+    if (kind == LineKind::CheckCommand) {
+        CheckCommand command = parseCheckCommand(line);
+        if (command.letter == 'D' || command.letter == 'S')
+            return {command.letter == 'D' ? "del" : "send", std::to_string(command.number)};
+        return {"checked", ""};
+    }
+    for (const LineEventRow& row : LineEventTable)
+        if (row.kind == kind)
+            return {row.event, row.value};
+    return {"cmd", std::string(line)};
+}
+
 // Stores a received card in the index or the backup area unless memory is short.
+// While the memory-full switch holds, the memory is exactly what the cards
+// take, so a deletion frees nothing for new cards.
+void keepMemoryFull(Organiser& o) {
+    if (!o.memoryFull)
+        return;
+    o.state.memoryBytes = usedMemoryBytes(o.state);
+    o.dirty = true;
+}
+
 bool storeCard(Organiser& o, CardMap& area, int number, const std::string& data) {
+    if (o.switches.memoryFullAfter != SwitchOff && !o.memoryFull &&
+        o.cardsStored >= o.switches.memoryFullAfter) {
+        o.memoryFull = true;
+        note(o, "INFO memory full (after " + std::to_string(o.cardsStored) + " cards)");
+        keepMemoryFull(o);
+    }
     long oldCost = 0;
     auto existing = area.find(number);
     if (existing != area.end())
@@ -288,7 +432,9 @@ bool storeCard(Organiser& o, CardMap& area, int number, const std::string& data)
     if (cardCostBytes(data) - oldCost > freeMemoryBytes(o.state))
         return false;
     area[number] = data;
+    ++o.cardsStored;
     o.dirty = true;
+    keepMemoryFull(o);
     return true;
 }
 
@@ -340,6 +486,7 @@ void deleteCard(Organiser& o, CardMap& cards, int number, const std::string& hea
     }
     cards.erase(card);
     o.dirty = true;
+    keepMemoryFull(o);
     answer(o, head, true, "deleted");
 }
 
@@ -411,13 +558,41 @@ void onCheckCommand(Organiser& o, const std::string& head, std::string_view line
     deleteCard(o, o.state.cards, command.number, head);
 }
 
+void spoilReply(ReplyFault fault, std::string& reply) {
+    constexpr std::size_t FirstDigit = 4;
+    switch (fault) {
+    case ReplyFault::Letter:
+        reply[FirstDigit] = 'X';
+        break;
+    case ReplyFault::Short:
+        reply.erase(reply.size() - 2, 1);
+        break;
+    case ReplyFault::Long:
+        reply.insert(FirstDigit, "0");
+        break;
+    case ReplyFault::Cut:
+        reply.pop_back();
+        break;
+    }
+}
+
+bool passwordsRefused(Organiser& o, const std::string& head) {
+    if (!o.switches.refusePasswords)
+        return false;
+    answer(o, head, false, "every password refused");
+    return true;
+}
+
 void onCommand(Organiser& o, const std::string& head, const std::string& command,
                std::int64_t nowMs) {
     if (command == "DFV") {
         answer(o, head, true);
         std::string reply = freeMemoryReply(o.state);
+        bool spoilt = ++o.repliesSent == o.switches.corruptReply;
+        if (spoilt)
+            spoilReply(o.switches.replyFault, reply);
         o.output += reply;
-        note(o, "TX REPLY " + quoted(reply));
+        note(o, "TX REPLY " + quoted(reply) + (spoilt ? " (spoilt)" : ""));
         return;
     }
     leavePhase(o);
@@ -486,6 +661,8 @@ void onCommand(Organiser& o, const std::string& head, const std::string& command
 }
 
 void onCardLogin(Organiser& o, const std::string& head, std::string_view line) {
+    if (passwordsRefused(o, head))
+        return;
     if (line.size() != 9) {
         answer(o, head, false, "not padded to 9");
         return;
@@ -511,6 +688,8 @@ void onCardLogin(Organiser& o, const std::string& head, std::string_view line) {
 
 void onBackupLogin(Organiser& o, const std::string& head, std::string_view line,
                    std::int64_t nowMs) {
+    if (passwordsRefused(o, head))
+        return;
     if (line.substr(1) != o.state.backupPassword) {
         answer(o, head, false, "wrong password");
         return;
@@ -554,9 +733,14 @@ void onDialString(Organiser& o, const std::string& head, std::string_view line,
     answer(o, head, false, "no such number");
 }
 
+void carryOutLine(Organiser& o, LineKind kind, const std::string& head, const std::string& line,
+                  std::int64_t nowMs);
+
 void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
     LineKind kind = interpret(o, line);
     std::string head = o.lineOverflow ? "RX LINE too long" : describe(kind, line);
+    if (!countLine(o))
+        return;
     if (o.switches.silent) {
         note(o, head + " -> none (silent)");
         return;
@@ -568,6 +752,19 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
         note(o, head + " -> NAK (injected)");
         return;
     }
+    FaultRule* rule = faultFor(o, o.lineOverflow ? FaultEvent{} : eventOf(kind, line), true);
+    if (rule && rule->answer != FaultAnswer::Lost) {
+        applyFault(o, head, *rule);
+        return;
+    }
+    std::size_t before = o.output.size();
+    carryOutLine(o, kind, head, line, nowMs);
+    if (rule)
+        loseAnswer(o, before);
+}
+
+void carryOutLine(Organiser& o, LineKind kind, const std::string& head, const std::string& line,
+                  std::int64_t nowMs) {
     if (o.lineOverflow) {
         answer(o, head, false, "longer than " + std::to_string(MaxLineBytes) + " bytes");
         return;
@@ -607,6 +804,8 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
     case LineKind::NewPassword: {
         o.phase = Phase::Idle;
         std::string password = rightTrimmed(line);
+        if (passwordsRefused(o, head))
+            return;
         if (line.size() != 8)
             answer(o, head, false, "not padded to 8");
         else if (password.empty())
@@ -648,6 +847,8 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
     case LineKind::RemotePassword: {
         o.phase = Phase::Idle;
         Remote* remote = connectedRemote(o);
+        if (passwordsRefused(o, head))
+            return;
         if (!remote)
             answer(o, head, false, "no remote connection");
         else if (line.size() != 8)
@@ -666,6 +867,24 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
 
 } // namespace
 
+bool parseReplyFault(std::string_view text, ReplyFault& fault) {
+    struct Row {
+        const char* name;
+        ReplyFault fault;
+    };
+    constexpr Row Rows[] = {{"letter", ReplyFault::Letter},
+                            {"short", ReplyFault::Short},
+                            {"long", ReplyFault::Long},
+                            {"cut", ReplyFault::Cut}};
+    for (const Row& row : Rows) {
+        if (text == row.name) {
+            fault = row.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string freeMemoryReply(const OrganiserState& state) {
     char text[32];
     std::snprintf(text, sizeof text, "FREE%06ld\r", freeMemoryBytes(state));
@@ -673,7 +892,7 @@ std::string freeMemoryReply(const OrganiserState& state) {
 }
 
 void receiveBytes(Organiser& o, std::string_view bytes, int lineBitRate, std::int64_t nowMs) {
-    if (bytes.empty())
+    if (bytes.empty() || o.lineClosed)
         return;
     if (lineBitRate != 0 && lineBitRate != o.switches.ownBitRate) {
         // At a foreign bit rate nothing arrives intact: the bytes and any
@@ -726,6 +945,8 @@ bool partialLineDue(const Organiser& o) {
 } // namespace
 
 void runTimers(Organiser& o, std::int64_t nowMs) {
+    if (o.lineClosed)
+        return;
     if (o.modem == Modem::Dialling && o.dialDueMs >= 0 && nowMs >= o.dialDueMs) {
         Remote& remote = o.state.remotes[static_cast<std::size_t>(o.remote)];
         o.dialDueMs = -1;
@@ -766,6 +987,8 @@ void runTimers(Organiser& o, std::int64_t nowMs) {
 
 std::int64_t nextTimerMs(const Organiser& o) {
     std::int64_t next = -1;
+    if (o.lineClosed)
+        return next;
     auto consider = [&next](std::int64_t due) {
         if (next < 0 || due < next)
             next = due;

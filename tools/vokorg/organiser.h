@@ -5,6 +5,7 @@
 // files; tests drive this directly.
 #pragma once
 
+#include "tools/vokorg/faults.h"
 #include "tools/vokorg/state_files.h"
 
 #include <cstdint>
@@ -24,14 +25,32 @@ constexpr int BackupFrameAttempts = 8;
 // PC allows between the bytes of a line from the organiser is 35 ticks.
 constexpr std::int64_t PartialLineTimeoutMs = 2000;
 
+// How a spoilt free-memory reply is spoilt.
+enum class ReplyFault {
+    Letter, // its first digit becomes 'X'
+    Short,  // its last digit is left out (10 bytes)
+    Long,   // a digit more (12 bytes)
+    Cut,    // no CR at its end
+};
+
+constexpr int SwitchOff = -1;
+
 // Fault switches of the command line.
 struct Switches {
-    int ownBitRate = 115200;        // bytes at any other line rate are lost
-    int nakCount = 0;               // answer NAK to the next N lines, which then have no effect
-    int remarkCount = 0;            // answer '`' in place of the next N ACKs to lines
-    bool silent = false;            // log what arrives, answer and do nothing
-    int corruptFrame = 0;           // 1-based: the frame sent with its first byte changed; 0 = none
-    bool emptyBackupSilent = false; // an empty backup area sends nothing (else one empty frame)
+    int ownBitRate = 115200;     // bytes at any other line rate are lost
+    int nakCount = 0;            // answer NAK to the next N lines, which then have no effect
+    int remarkCount = 0;         // answer '`' in place of the next N ACKs to lines
+    bool silent = false;         // log what arrives, answer and do nothing
+    int corruptFrame = 0;        // 1-based: the frame sent with one byte changed; 0 = none
+    std::size_t corruptByte = 0; // which byte of that frame, 0-based (past its end: the last)
+    int corruptReply = 0;        // 1-based: the free-memory reply to spoil; 0 = none
+    ReplyFault replyFault = ReplyFault::Letter;
+    bool emptyBackupSilent = false;  // an empty backup area sends nothing (else one empty frame)
+    int silentAfter = SwitchOff;     // falls silent after this many lines, received or sent
+    int closeAfter = SwitchOff;      // closes the line after this many lines, received or sent
+    int memoryFullAfter = SwitchOff; // memory is full once this many cards have been stored
+    bool refusePasswords = false;    // every password is refused
+    std::vector<FaultRule> rules;    // answers put in place of the organiser's own
 };
 
 enum class Phase {
@@ -80,6 +99,11 @@ struct Organiser {
     std::int64_t backupDueMs = 0;
 
     int framesSent = 0;
+    int linesCounted = 0;    // lines received and frames sent, for silentAfter and closeAfter
+    int cardsStored = 0;     // card frames stored, for memoryFullAfter
+    int repliesSent = 0;     // free-memory replies, for corruptReply
+    bool memoryFull = false; // memoryFullAfter reached: memory stays full
+    bool lineClosed = false; // closeAfter or a close rule: the I/O loop closes the line and ends
 
     std::string output;           // bytes to send, in order
     std::vector<std::string> log; // lines for log.txt, oldest first
@@ -101,5 +125,8 @@ std::int64_t nextTimerMs(const Organiser& organiser);
 
 // The free-memory reply line, CR included: "FREE" and six digits.
 std::string freeMemoryReply(const OrganiserState& state);
+
+// Parses a --corrupt-reply mode: letter, short, long or cut.
+bool parseReplyFault(std::string_view text, ReplyFault& fault);
 
 } // namespace vok::org

@@ -147,13 +147,17 @@ long cardCostBytes(std::string_view text) {
     return static_cast<long>(text.size()) + CardOverheadBytes;
 }
 
-long freeMemoryBytes(const OrganiserState& state) {
+long usedMemoryBytes(const OrganiserState& state) {
     long used = 0;
     for (const auto& [number, text] : state.cards)
         used += cardCostBytes(text);
     for (const auto& [number, text] : state.backup)
         used += cardCostBytes(text);
-    long free = state.memoryBytes - used;
+    return used;
+}
+
+long freeMemoryBytes(const OrganiserState& state) {
+    long free = state.memoryBytes - usedMemoryBytes(state);
     return free < 0 ? 0 : free;
 }
 

@@ -53,6 +53,8 @@ struct OrganiserState {
 
 // Bytes a card takes in the organiser's memory.
 long cardCostBytes(std::string_view text);
+// Bytes every card of the index and the backup area takes together.
+long usedMemoryBytes(const OrganiserState& state);
 // Memory left: the size minus every card of the index and the backup area (never negative).
 long freeMemoryBytes(const OrganiserState& state);
 
