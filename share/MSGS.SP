@@ -458,7 +458,7 @@
 ; ---- 324 - 331: start-up, help viewer, critical errors, leaving ------------
 "Velocidad no admitida: use 9600, 19200, 38400, 57600 o 115200"
 ; 325, 326: page indicator at the right (must keep 2 hidden bytes).
-"|Espacio| = p gina siguiente"
+"|Espacio| = p g. siguiente"
 "|P gina final|"
 ; 327: key bar of the text viewer on the bottom frame: Home, End, PgUp, PgDn.
 "!\0315\0315 [Inicio] \0315 [Fin] \0315 [ReP g] atr s \0315 [AvP g] siguiente \0315 Esc sale \0315\0315"
@@ -524,7 +524,7 @@
 ; ---- 366 - 370: print formatter, erasing -----------------------------------
 ; 366: title given to the print formatter inside a batch line (letters only).
 "VOKPC Quibron Enlace PDA"
-"Encabezado (puede quedar vac¡o):"
+"Encabezado (opcional):"
 "N£mero para el formateador:"
 ; 369 is also the title of the erase screen (without the bars).
 "|B|orrar el organizador"

@@ -163,7 +163,7 @@ const SpoiltCase kSpoilt[] = {
     { 70, "\"Cards not saved in a file on this disk yet\"", "its place has 40"},
     {135, "\"Name and address\"",                     "its place has 15"},
     {155, "\"Do you really want to delete this card from the card file? (Y/N) \"", "its place has 64"},
-    {367, "\"Heading of the page (may be empty):\"",  "its place has 27"},
+    {367, "\"Heading of the page (may be empty):\"",  "its place has 28"},
     {373, "\"SEND A CARD FILE FROM YOUR PC\"",        "its place has 24"},
     // letters that do not fit the screen they serve
     {169, "\"ALCX\"",                                 "highlights 'T'"},

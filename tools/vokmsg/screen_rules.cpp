@@ -75,7 +75,7 @@ constexpr WidthRule kWidthRules[] = {
     {355, 358, MenuItemCells, Line, None,        "settings row after its function key"},
     {361, 361, 64,       Line,  None,            "prompt at column 5 before the 8-character choice"},
     {363, 365, MenuItemCells, Line, None,        "settings row after its function key"},
-    {367, 367, 27,       Line,  None,            "prompt at column 3 before the 48-character heading"},
+    {367, 367, 28,       Line,  None,            "prompt at column 3 before the 48-character heading"},
     {368, 368, 72,       Line,  None,            "prompt at column 3 before a 3-digit field"},
     {369, 369, MenuItemCells, Line, None,        "menu item after its function key"},
     {371, 375, 24,       Line,  None,            "a name line of the card left on an erased organiser"},
