@@ -3,7 +3,8 @@
 // the file), the save with its dialogue, backup and snapshot, the snapshot
 // file itself with the parked cards of VOK_$BF.DAT, and the file menu with
 // its operations. Every file is replaced by writing a temporary file beside
-// it first, so a failed write leaves the old file and its backup as they were.
+// it first, so a failed write or a crash leaves the old file and its backup
+// whole.
 #pragma once
 
 #include <functional>
@@ -33,7 +34,8 @@ int loadCardFile(int source, bool merge);
 int saveCardFile(bool quiet);
 
 // The snapshot beside a card file and the parked cards. writeSnapshot
-// replaces the file whole or leaves it untouched (false); readSnapshot
+// replaces the file whole or, failing, leaves it untouched (false; a path
+// too long for the header removes it, as it would be stale); readSnapshot
 // answers 1 when the store now holds the snapshot's cards, 0 when the file
 // is missing, too short, signed wrongly or larger than the store (the store
 // is then empty). keepLocation leaves the browse drive and directory as
@@ -55,16 +57,29 @@ void renameCardFile();
 int changeDataDirectory(int flags);
 void chooseFileKind();
 
-// Replaces path by what write puts into a temporary file beside it, once
-// the temporary file is complete on disk: beforeMove runs (false stops),
-// then with a backup path the old file is moved there (an older backup is
-// deleted), else it is deleted, and the new file takes its name. False,
-// with the old file and backup untouched, when the write fails.
-bool replaceFile(const std::string& path, const std::string& backupPath,
-                 const std::function<bool(DosFile&)>& write,
-                 const std::function<bool()>& beforeMove = {});
+// The file replaceFile puts new bytes under, its backup (empty: none) and
+// a file that must not outlive the old one (its snapshot; empty: none).
+struct ReplaceNames {
+    std::string path;
+    std::string backupPath;
+    std::string stalePath;
+};
 
-// Shows that a file could not be written (the path in brackets).
-void reportWriteFailure(const std::string& path);
+enum class ReplaceResult {
+    Replaced,  // the new file has the name; the backup holds the old file
+    Kept,      // failed: the old file, its backup and the stale file are as they were
+    Disturbed, // failed: the old file is kept, but its backup or the stale
+               // file could not be put back
+};
+
+// Replaces a file by what write puts into a temporary file beside it. At
+// every moment the name holds the old or the new file whole, and the backup
+// the older backup or the old file whole; the stale file is gone once the
+// new file is in place. The directory is synced after the renames.
+ReplaceResult replaceFile(const ReplaceNames& names, const std::function<bool(DosFile&)>& write);
+
+// Shows that a file could not be written (the path in brackets) and what
+// was kept.
+void reportWriteFailure(const std::string& path, ReplaceResult result = ReplaceResult::Kept);
 
 } // namespace vok

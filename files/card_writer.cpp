@@ -33,10 +33,6 @@ namespace {
 // Dialogue titles stand where the menus put theirs: row 2 of the work area.
 constexpr int SaveTitleRow = 2;
 
-// Temporary names in the directory of the file being replaced; "VK$" keeps
-// them out of every file list.
-constexpr const char* TempName = "VK$SAVE.TMP";
-constexpr const char* OtherTempName = "VK$SAVE2.TMP";
 constexpr int ListRow = 7;
 constexpr int PromptColumn = 5;
 constexpr int PromptRowWithList = 5;
@@ -232,57 +228,9 @@ bool writeCards(DosFile& file, const SaveChoice& c, bool cardFile, int kind, Car
 
 } // namespace
 
-bool replaceFile(const std::string& path, const std::string& backupPath,
-                 const std::function<bool(DosFile&)>& write,
-                 const std::function<bool()>& beforeMove) {
-    Platform& p = platform();
-    const std::string dir = path.substr(0, path.rfind('\\') + 1);
-    std::string temp = dir + TempName;
-    if (upper(temp) == upper(path))
-        temp = dir + OtherTempName;
-    removeIfPresent(temp);
-    try {
-        std::unique_ptr<DosFile> file = p.openFile(temp, OpenMode::Write);
-        if (!file)
-            return false;
-        bool ok = write(*file);
-        ok = ok && file->flush();
-        ok = file->close() && ok;
-        file.reset();
-        if (!ok || (beforeMove && !beforeMove())) {
-            removeIfPresent(temp);
-            return false;
-        }
-        bool hadOld = p.fileExists(path);
-        bool backedUp = false;
-        if (hadOld) {
-            if (!backupPath.empty()) {
-                removeIfPresent(backupPath);
-                backedUp = p.renameFile(path, backupPath);
-                if (!backedUp) {
-                    removeIfPresent(temp);
-                    return false;
-                }
-            } else if (!p.deleteFile(path)) {
-                removeIfPresent(temp);
-                return false;
-            }
-        }
-        if (!p.renameFile(temp, path)) {
-            if (backedUp)
-                p.renameFile(backupPath, path);
-            removeIfPresent(temp);
-            return false;
-        }
-        return true;
-    } catch (...) {
-        removeIfPresent(temp);
-        throw;
-    }
-}
-
-void reportWriteFailure(const std::string& path) {
-    const char* format = message(MsgWriteFailed);
+void reportWriteFailure(const std::string& path, ReplaceResult result) {
+    const char* format = message(result == ReplaceResult::Disturbed ? MsgWriteFailedBackupChanged
+                                                                    : MsgWriteFailed);
     if (format[0] == '\0')
         format = message(MsgCannotOpen);
     setWindow(WindowContent);
@@ -321,18 +269,11 @@ int saveCardFile(bool quiet) {
 
     CardWrite w;
     if (anything) {
-        // The snapshot of the old file goes before the new file takes its
-        // place, so the two can never disagree.
-        auto dropSnapshot = [&] {
-            if (!cardFile || !platform().fileExists(snapshot))
-                return true;
-            return platform().deleteFile(snapshot);
-        };
-        bool ok = replaceFile(
-            path, cardFile ? backup : std::string(),
-            [&](DosFile& file) { return writeCards(file, c, cardFile, kind, w); }, dropSnapshot);
-        if (!ok) {
-            reportWriteFailure(path);
+        ReplaceResult result = replaceFile(
+            {path, cardFile ? backup : std::string(), cardFile ? snapshot : std::string()},
+            [&](DosFile& file) { return writeCards(file, c, cardFile, kind, w); });
+        if (result != ReplaceResult::Replaced) {
+            reportWriteFailure(path, result);
             return 0;
         }
         for (std::uint32_t place : w.markedPlaces) {
@@ -341,11 +282,12 @@ int saveCardFile(bool quiet) {
             setMarkBits(place, mark);
         }
     } else if (cardFile) {
-        // Nothing to write: the previous file is kept as the backup only.
+        // Nothing to write: the previous file is kept as the backup only,
+        // moved over the older backup in one step.
         removeIfPresent(snapshot);
-        if (platform().fileExists(path)) {
-            removeIfPresent(backup);
-            platform().renameFile(path, backup);
+        if (platform().fileExists(path) && !platform().renameOver(path, backup)) {
+            reportWriteFailure(path);
+            return 0;
         }
     }
 
@@ -360,8 +302,8 @@ int saveCardFile(bool quiet) {
     }
     showRecordCounts();
     rs.changeCount = 0;
-    if (!c.onlyMarked && cardFile && !writeSnapshot(snapshot))
-        removeIfPresent(snapshot);
+    if (!c.onlyMarked && cardFile)
+        writeSnapshot(snapshot);
 
     if (rs.count > 0) {
         if (c.noteAgreed) {

@@ -75,6 +75,9 @@ constexpr int MsgAnyFilesName      = 387;
 // Not in the older message files: shown when a file could not be written
 // (%s the path); message 75 stands in when the file lacks it.
 constexpr int MsgWriteFailed       = 388;
+// Not all could be put back after such a failure: the old file is kept, its
+// backup or snapshot may have changed (%s the path).
+constexpr int MsgWriteFailedBackupChanged = 389;
 // clang-format on
 
 struct FileState {

@@ -119,26 +119,25 @@ bool buildHeader(Header& h) {
 bool writeSnapshot(const std::string& path) {
     closeSecondaryList();
     Header header;
-    bool written = false;
-    if (buildHeader(header)) {
-        const std::uint32_t areaBytes = bytesInUse() + BytesBehindEndMarker;
-        written = replaceFile(path, std::string(), [&](DosFile& file) {
-            if (file.write(header.data(), header.size()) != header.size())
-                return false;
-            const std::uint8_t* bytes = area();
-            for (std::uint32_t done = 0; done < areaBytes;) {
-                std::size_t piece = std::min<std::size_t>(WriteChunkBytes, areaBytes - done);
-                if (file.write(bytes + done, piece) != piece)
-                    return false;
-                done += static_cast<std::uint32_t>(piece);
-            }
-            return true;
-        });
+    if (!buildHeader(header)) {
+        // The store's file has moved where no snapshot can follow it.
+        if (platform().fileExists(path))
+            platform().deleteFile(path);
+        return false;
     }
-    // An older snapshot would no longer match what it stands beside.
-    if (!written && platform().fileExists(path))
-        platform().deleteFile(path);
-    return written;
+    const std::uint32_t areaBytes = bytesInUse() + BytesBehindEndMarker;
+    return replaceFile({path, {}, {}}, [&](DosFile& file) {
+               if (file.write(header.data(), header.size()) != header.size())
+                   return false;
+               const std::uint8_t* bytes = area();
+               for (std::uint32_t done = 0; done < areaBytes;) {
+                   std::size_t piece = std::min<std::size_t>(WriteChunkBytes, areaBytes - done);
+                   if (file.write(bytes + done, piece) != piece)
+                       return false;
+                   done += static_cast<std::uint32_t>(piece);
+               }
+               return true;
+           }) == ReplaceResult::Replaced;
 }
 
 int readSnapshot(const std::string& path, bool keepLocation) {

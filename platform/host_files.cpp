@@ -3,6 +3,8 @@
 // critical-error hook.
 #include "platform/host_files.h"
 
+#include "platform/file_faults.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <utility>
 
 namespace vok {
 
@@ -84,6 +87,15 @@ int dosErrorFor(int err) {
     }
 }
 
+// True when the fault plan makes this call fail; errno then holds the
+// host's I/O error, as if the disk had refused it.
+bool faulted(FileFaults* faults, FileCall call, const std::string& hostPath) {
+    if (faults == nullptr || !faults->strike(call, hostPath))
+        return false;
+    errno = EIO;
+    return true;
+}
+
 std::vector<std::string> splitDosPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -126,8 +138,8 @@ std::string fcbForm(const std::string& name) {
 
 class HostDosFile final : public DosFile {
   public:
-    HostDosFile(int fd, int device, CriticalErrorHook hook)
-        : fd_(fd), device_(device), hook_(hook) {}
+    HostDosFile(int fd, int device, CriticalErrorHook hook, FileFaults* faults, std::string host)
+        : fd_(fd), device_(device), hook_(hook), faults_(faults), host_(std::move(host)) {}
     ~HostDosFile() override {
         if (fd_ >= 0)
             ::close(fd_);
@@ -154,7 +166,9 @@ class HostDosFile final : public DosFile {
         const auto* in = static_cast<const unsigned char*>(buffer);
         std::size_t done = 0;
         while (done < length) {
-            ssize_t n = ::write(fd_, in + done, length - done);
+            ssize_t n = faulted(faults_, FileCall::Write, host_)
+                            ? -1
+                            : ::write(fd_, in + done, length - done);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
                 continue;
@@ -212,7 +226,7 @@ class HostDosFile final : public DosFile {
         if (fd_ < 0)
             return false;
         for (;;) {
-            if (::fsync(fd_) == 0)
+            if (!faulted(faults_, FileCall::Sync, host_) && ::fsync(fd_) == 0)
                 return true;
             // Devices and pipes have nothing to sync.
             if (errno == EINVAL || errno == EROFS)
@@ -229,8 +243,10 @@ class HostDosFile final : public DosFile {
     bool close() override {
         if (fd_ < 0)
             return false;
+        bool failed = faulted(faults_, FileCall::Close, host_);
         int rc = ::close(fd_);
         fd_ = -1;
+        rc = failed ? -1 : rc;
         return rc == 0 && !writeFailed_;
     }
 
@@ -239,7 +255,7 @@ class HostDosFile final : public DosFile {
         if (fd_ < 0)
             return -1;
         for (;;) {
-            ssize_t n = ::read(fd_, out, length);
+            ssize_t n = faulted(faults_, FileCall::Read, host_) ? -1 : ::read(fd_, out, length);
             if (n >= 0)
                 return n;
             if (errno == EINTR)
@@ -269,6 +285,8 @@ class HostDosFile final : public DosFile {
     int fd_;
     int device_;
     CriticalErrorHook hook_;
+    FileFaults* faults_;
+    std::string host_;
     std::string buf_;
     std::size_t pos_ = 0;
     bool writeFailed_ = false;
@@ -581,10 +599,10 @@ std::unique_ptr<DosFile> HostFiles::open(const std::string& dosPath, OpenMode mo
         return nullptr;
     }
     for (;;) {
-        int fd = ::open(host.c_str(), flags, 0666);
+        int fd = faulted(faults_, FileCall::Open, host) ? -1 : ::open(host.c_str(), flags, 0666);
         if (fd >= 0) {
             lastError_ = 0;
-            return std::make_unique<HostDosFile>(fd, device, hook_);
+            return std::make_unique<HostDosFile>(fd, device, hook_, faults_, host);
         }
         int err = errno;
         if (err == EINTR)
@@ -615,7 +633,7 @@ bool HostFiles::remove(const std::string& dosPath) {
         return false;
     }
     for (;;) {
-        if (::unlink(host.c_str()) == 0) {
+        if (!faulted(faults_, FileCall::Delete, host) && ::unlink(host.c_str()) == 0) {
             lastError_ = 0;
             return true;
         }
@@ -628,6 +646,14 @@ bool HostFiles::remove(const std::string& dosPath) {
 }
 
 bool HostFiles::rename(const std::string& from, const std::string& to) {
+    return move(from, to, false);
+}
+
+bool HostFiles::replace(const std::string& from, const std::string& to) {
+    return move(from, to, true);
+}
+
+bool HostFiles::move(const std::string& from, const std::string& to, bool replacing) {
     std::string absFrom = absolute(from);
     std::string absTo = absolute(to);
     std::string hostFrom = hostPath(absFrom);
@@ -645,19 +671,73 @@ bool HostFiles::rename(const std::string& from, const std::string& to) {
         lastError_ = 0;
         return true;
     }
-    // The host would replace an existing target; DOS refuses.
-    if (::lstat(hostTo.c_str(), &st) == 0) {
+    // The host would replace an existing target; DOS refuses. A replacing
+    // move takes the place of a file only, never of a directory.
+    if (::lstat(hostTo.c_str(), &st) == 0 && (!replacing || !S_ISREG(st.st_mode))) {
         lastError_ = DosErrAccessDenied;
         return false;
     }
     for (;;) {
-        if (::rename(hostFrom.c_str(), hostTo.c_str()) == 0) {
+        if (!faulted(faults_, FileCall::Rename, hostFrom) &&
+            ::rename(hostFrom.c_str(), hostTo.c_str()) == 0) {
             lastError_ = 0;
             return true;
         }
         int err = errno;
         if (!retryAfter(hook_, err, true, driveIndex(absFrom[0]))) {
             lastError_ = err == ENOENT ? DosErrPathNotFound : dosErrorFor(err);
+            return false;
+        }
+    }
+}
+
+bool HostFiles::link(const std::string& existing, const std::string& newPath) {
+    std::string absFrom = absolute(existing);
+    std::string absTo = absolute(newPath);
+    std::string hostFrom = hostPath(absFrom);
+    std::string hostTo = hostPath(absTo);
+    if (hostFrom.empty() || hostTo.empty() || absFrom[0] != absTo[0]) {
+        lastError_ = hostFrom.empty() ? DosErrPathNotFound : DosErrAccessDenied;
+        return false;
+    }
+    for (;;) {
+        if (!faulted(faults_, FileCall::Link, hostFrom) &&
+            ::link(hostFrom.c_str(), hostTo.c_str()) == 0) {
+            lastError_ = 0;
+            return true;
+        }
+        int err = errno;
+        // A file system without hard links is an answer, not a disk error.
+        bool unsupported = err == EPERM || err == EXDEV || err == ENOTSUP || err == EMLINK;
+        if (unsupported || !retryAfter(hook_, err, true, driveIndex(absFrom[0]))) {
+            lastError_ = err == ENOENT ? DosErrPathNotFound : dosErrorFor(err);
+            return false;
+        }
+    }
+}
+
+bool HostFiles::syncDirectory(const std::string& dosPath) {
+    std::string abs = absolute(dosPath);
+    std::string host = hostPath(abs);
+    if (host.empty()) {
+        lastError_ = DosErrPathNotFound;
+        return false;
+    }
+    for (;;) {
+        int fd = faulted(faults_, FileCall::SyncDirectory, host)
+                     ? -1
+                     : ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int rc = fd < 0 ? -1 : ::fsync(fd);
+        int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        // Some file systems cannot sync a directory; there is nothing to wait for.
+        if (rc == 0 || (fd >= 0 && (err == EINVAL || err == EROFS))) {
+            lastError_ = 0;
+            return true;
+        }
+        if (!retryAfter(hook_, err, true, driveIndex(abs[0]))) {
+            lastError_ = dosErrorFor(err);
             return false;
         }
     }
@@ -671,7 +751,7 @@ bool HostFiles::makeDirectory(const std::string& dosPath) {
         return false;
     }
     for (;;) {
-        if (::mkdir(host.c_str(), 0777) == 0) {
+        if (!faulted(faults_, FileCall::MakeDirectory, host) && ::mkdir(host.c_str(), 0777) == 0) {
             lastError_ = 0;
             return true;
         }

@@ -4,6 +4,7 @@
 // platform and the test platform keep their files through this one body.
 #pragma once
 
+#include "platform/file_faults.h"
 #include "platform/platform.h"
 
 #include <map>
@@ -43,19 +44,32 @@ class HostFiles {
     long length(const std::string& dosPath) const;
     std::unique_ptr<DosFile> open(const std::string& dosPath, OpenMode mode);
     bool remove(const std::string& dosPath);
+    // Moves a file to a name that must not exist (DOS rename).
     bool rename(const std::string& from, const std::string& to);
+    // Moves a file onto a name, replacing the file there in one step.
+    bool replace(const std::string& from, const std::string& to);
+    // A second name for an existing file (a hard link); false also where
+    // the file system has none.
+    bool link(const std::string& existing, const std::string& newPath);
+    // Makes the names in a directory durable (fsync of the directory).
+    bool syncDirectory(const std::string& dosPath);
     bool makeDirectory(const std::string& dosPath);
     int lastError() const { return lastError_; }
 
     void setCriticalErrorHook(CriticalErrorHook hook) { hook_ = hook; }
+    // Counts every file call against a fault plan (tests only); null: none.
+    void setFaults(FileFaults* faults) { faults_ = faults; }
     CriticalErrorHook criticalErrorHook() const { return hook_; }
 
   private:
+    bool move(const std::string& from, const std::string& to, bool replacing);
+
     std::map<char, std::string> drives_;
     std::map<char, std::string> currentDirs_;
     char current_ = 'C';
     mutable int lastError_ = 0;
     CriticalErrorHook hook_ = nullptr;
+    FileFaults* faults_ = nullptr;
 };
 
 // True for a valid DOS 8.3 name (no path).

@@ -6,7 +6,9 @@
 // E=/srv/x"), VOKPC_COUNTRY or LC_ALL/LC_MESSAGES/LANG (country code),
 // VOKPC_COM1..4 (serial devices, default /dev/ttyS0..3), VOKPC_PRINTER (a
 // file or device, or "|command"; default "|lp" when lp is on the PATH),
-// ESCDELAY (ms that a lone ESC waits before it counts as the Esc key).
+// ESCDELAY (ms that a lone ESC waits before it counts as the Esc key),
+// VOKPC_TEST_FILE_FAULT and VOKPC_TEST_FILE_TRACE (file faults for tests,
+// platform/file_faults.h).
 #pragma once
 
 #include "platform/host_files.h"
@@ -88,6 +90,11 @@ class LinuxPlatform final : public Platform {
     bool renameFile(const std::string& a, const std::string& b) override {
         return files_.rename(a, b);
     }
+    bool renameOver(const std::string& a, const std::string& b) override {
+        return files_.replace(a, b);
+    }
+    bool linkFile(const std::string& a, const std::string& b) override { return files_.link(a, b); }
+    bool syncDirectory(const std::string& p) override { return files_.syncDirectory(p); }
     bool makeDirectory(const std::string& p) override { return files_.makeDirectory(p); }
     int lastError() override { return files_.lastError(); }
 
@@ -114,6 +121,7 @@ class LinuxPlatform final : public Platform {
     bool askAboutPrinter(int errorCode);
 
     HostFiles files_;
+    FileFaults faults_;
     LinuxTerminal terminal_;
     KeyboardBuffer keyboard_;
     TextScreen screen_{};

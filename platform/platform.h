@@ -212,7 +212,16 @@ class Platform {
     virtual long fileLength(const std::string& dosPath) = 0; // -1: none
     virtual std::unique_ptr<DosFile> openFile(const std::string& dosPath, OpenMode mode) = 0;
     virtual bool deleteFile(const std::string& dosPath) = 0;
+    // Refuses a target that exists, as DOS does.
     virtual bool renameFile(const std::string& from, const std::string& to) = 0;
+    // Moves a file onto a name, replacing the file there in one step, so
+    // that the name always holds one whole file.
+    virtual bool renameOver(const std::string& from, const std::string& to) = 0;
+    // A second name for a file (a hard link); false where the file system
+    // has none (callers then copy).
+    virtual bool linkFile(const std::string& existing, const std::string& newPath) = 0;
+    // Makes the renames in a directory durable.
+    virtual bool syncDirectory(const std::string& dosPath) = 0;
     virtual bool makeDirectory(const std::string& dosPath) = 0;
     // Last host error as a DOS extended error code.
     virtual int lastError() = 0;

@@ -104,6 +104,11 @@ class TestPlatform : public Platform {
     bool renameFile(const std::string& a, const std::string& b) override {
         return files.rename(a, b);
     }
+    bool renameOver(const std::string& a, const std::string& b) override {
+        return files.replace(a, b);
+    }
+    bool linkFile(const std::string& a, const std::string& b) override { return files.link(a, b); }
+    bool syncDirectory(const std::string& p) override { return files.syncDirectory(p); }
     bool makeDirectory(const std::string& p) override { return files.makeDirectory(p); }
     int lastError() override { return files.lastError(); }
 

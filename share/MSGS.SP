@@ -559,3 +559,5 @@
 ; 388: a card file, snapshot or converted file could not be written; the
 ; old file and its backup are kept.
 "No se pudo escribir [%s]; se conserva el archivo anterior"
+; 389: as 388, when the older backup or the snapshot could not be put back.
+"[%s] no escrito; se conserva el archivo anterior, .BAK o .BIN cambiado"

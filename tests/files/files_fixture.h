@@ -10,7 +10,7 @@
 #include "files/card_files.h"
 #include "files/file_state.h"
 #include "link/link_log.h"
-#include "platform/test_platform.h"
+#include "platform/fault_platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
 #include "support/program_fixture.h"
@@ -115,7 +115,8 @@ class FilesTest : public ::testing::Test {
         tp.pushKey(KeyEnter);
     }
 
-    TestPlatform tp;
+    // Counts file calls; a test may make one fail or stop there.
+    FaultPlatform tp;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const FilesTest::Card& c) {

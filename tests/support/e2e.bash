@@ -19,12 +19,13 @@ message() {
 }
 
 # Starts vokpc (arguments passed on) in a fresh tmux server; its exit code
-# lands in $data/exit.
+# lands in $data/exit. $vokpc_env, when set, is put before the command
+# (variable assignments).
 start_vokpc() {
   rm -f "$data/exit"
   if tmux -L "$sock" kill-server 2>/dev/null; then sleep 1; fi
   tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
-    "cd '$data' && VOKPC_HOME='$home' VOKPC_COM1=/nonexistent '$build/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
+    "cd '$data' && ${vokpc_env:-} VOKPC_HOME='$home' VOKPC_COM1=/nonexistent '$build/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
   sleep 1
 }
 

@@ -227,8 +227,10 @@ TEST(CheckMessages, WrongNumberOfMessages) {
     MessageFile f = readMessageBytes(longFile, false);
     std::vector<Problem> problems = checkMessageFile(f, ExpectedMessageCount);
     ASSERT_EQ(problems.size(), 1u) << describe(problems);
-    EXPECT_NE(problems[0].text.find("390 message lines, expected 389"), std::string::npos);
-    EXPECT_TRUE(checkMessageFile(f, 390).empty());
+    std::string expected = std::to_string(ExpectedMessageCount + 1) + " message lines, expected " +
+                           std::to_string(ExpectedMessageCount);
+    EXPECT_NE(problems[0].text.find(expected), std::string::npos);
+    EXPECT_TRUE(checkMessageFile(f, ExpectedMessageCount + 1).empty());
 
     // A file that ends before numbers the program relies on names them.
     std::string cut = shipped.substr(0, shipped.find("\"|D|one for now"));

@@ -14,8 +14,8 @@
 
 namespace vok::msgtool {
 
-// The number of message lines a complete file holds (numbers 0 to 388).
-constexpr int ExpectedMessageCount = 389;
+// The number of message lines a complete file holds (numbers 0 to 389).
+constexpr int ExpectedMessageCount = 390;
 
 struct Problem {
     int lineNo; // physical line, 0 when the whole file is meant

@@ -165,6 +165,7 @@ constexpr MessageRequirement kRequirements[] = {
     {366, Raw,      0, Any,            0, 0, No, No, Any,    BatchSafe,    "quoted argument of the formatter's batch line"},
     {384, Raw,      0, Any,            0, 4, No, No, Any,    None,         "file kind: card files, any as CSV, any as text list, CSV files"},
     {388, "s",      0, Any,            0, 0, No, No, Any,    None,         "a file could not be written: its name"},
+    {389, "s",      0, Any,            0, 0, No, No, Any,    None,         "as 388, the backup or snapshot changed: the name"},
 };
 // clang-format on
 
