@@ -63,6 +63,7 @@ constexpr int RecordsMenuFirstRow = 7;
 constexpr int HelpTopicMainMenu = 1;
 constexpr int HelpTopicRecordsMenu = 6;
 constexpr int HelpTopicNone = 0;
+constexpr int HelpTopicNoCards = 12;
 constexpr int QuitTitleRow = 3;
 constexpr int QuitQuestionRow = 5;
 
@@ -293,8 +294,9 @@ void startWithCards() {
         }
         return;
     }
-    // The first card file is chosen on the program's own screen.
-    openScreen(HelpTopicNone);
+    // The first card file is chosen on the program's own screen, with the
+    // help of the file dialogue while no cards are loaded.
+    openScreen(HelpTopicNoCards);
     try {
         loadFirstCardFile();
     } catch (const LoadAbortPoint&) {

@@ -310,6 +310,8 @@ Outcome deleteCurrent(Browser& b, int& k) {
     deleteAt(position);
     pushDeleted(text, number);
     ++rs.changeCount;
+    // The next card moves into the found card's place: the search is over.
+    endSearch(b);
     if (count() == 0)
         return Outcome::LeaveEmpty;
     if (position >= count()) {

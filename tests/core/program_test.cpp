@@ -178,6 +178,20 @@ TEST_F(ProgramRunTest, QuitQuestionStandsInsideTheFrame) {
     menu.clear();
 }
 
+// F1 on the first "open a card file" screen has a topic to show.
+TEST_F(ProgramRunTest, FirstCardFileScreenHasHelp) {
+    writeMessages(test::messageTexts(387));
+    static int topicAtLoad;
+    topicAtLoad = -1;
+    coreServices().loadCardFile = [](int, int) {
+        topicAtLoad = keyboard().helpTopic;
+        return -3; // cancelled: straight on to the menu
+    };
+    tp.pushKey(KeyF9);
+    EXPECT_EQ(run({}), 0);
+    EXPECT_GT(topicAtLoad, 0);
+}
+
 TEST_F(ProgramRunTest, StoreSizeFromBufferOption) {
     writeMessages(test::messageTexts(387));
     tp.pushKey(KeyF9);

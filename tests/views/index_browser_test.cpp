@@ -128,6 +128,22 @@ TEST_F(BrowserTest, RefusedLetterEndsTheSearch) {
     }
 }
 
+// Deleting the card a search found ends the search: the card that moves up
+// into its line shows no hint.
+TEST_F(BrowserTest, DeletingTheFoundCardEndsTheSearch) {
+    threeCards();
+    key(WordDown);
+    key(WordDel); // ALLEN gets the deletion mark
+    key(WordHome);
+    text("al");
+    key(WordDel); // deletes ALLEN
+    EXPECT_EQ(browse(), -9);
+    EXPECT_EQ(recordStore().count, 2);
+    EXPECT_EQ(selected(), 1);
+    EXPECT_EQ(cells(8, lineRow(1), 5), "BAKER");
+    EXPECT_EQ(tp.rowText(lineRow(1)).find('<'), std::string::npos) << tp.rowText(lineRow(1));
+}
+
 TEST_F(BrowserTest, SearchHintFollowsTheNumber) {
     threeCards();
     text("al");
