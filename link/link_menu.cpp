@@ -175,6 +175,9 @@ void sendMenu() {
 void portTest() {
     SerialPort& sp = serialPort();
     openScreen(HelpTopicPortTest);
+    showFileLine();
+    showRecordCounts();
+    setWindow(WindowContent);
     normalisePasswords(false);
     showTitle(message(MsgPortTestTitle), PortTestTitleRow);
     for (;;) {
@@ -208,6 +211,8 @@ void portTest() {
         refreshScreen(0);
         if (waitForKey(WaitNoLimit) == CharEsc)
             return;
+        // The prompt comes back on a clean page.
+        clearRows(PortTestFailureClearFrom, ScreenRows);
         keyboard().helpTopic = HelpTopicPortTest;
         refreshScreen(0);
     }

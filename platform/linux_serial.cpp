@@ -133,19 +133,21 @@ void LinuxSerialDevice::markGone() {
 void LinuxSerialDevice::readAhead() {
     if (gone_)
         return;
+    // One chunk per look: a line that never pauses (a stuck modem, a
+    // device that streams) must not keep a status poll from returning, and
+    // the kernel holds the rest until the next look.
     char chunk[ReadChunk];
     bool hungUp = false;
-    while (raw_.size() < MaxReceivedBytes) {
+    for (;;) {
         ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) {
             raw_.append(chunk, static_cast<std::size_t>(n));
-            continue;
+            break;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        hungUp = true;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            hungUp = true;
         break;
     }
     std::size_t i = 0;

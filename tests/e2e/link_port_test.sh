@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The serial port test of the link menu, run by the real vokpc in tmux
 # against the organiser emulator on a pty: it finds the emulator's bit rate
-# from every starting bit rate, fails cleanly when the emulator is silent,
-# and Esc ends a probe at once.
+# from every starting bit rate, fails cleanly when the emulator is silent
+# or the line streams bytes without a pause, and Esc ends a probe at once.
 #
 # Usage: link_port_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -125,5 +125,26 @@ if open_port_test; then
   wait_for 5 "The organiser does not answer on this port" || { fail "Esc did not end the probe"; screen_text; }
 fi
 stop_organiser
+
+# 4. A line that delivers bytes without a pause: the probe still ends with
+# the failure, and the prompt then comes back without it.
+pty=/dev/zero
+start_vokpc "/b:115200"
+if open_port_test; then
+  began=$SECONDS
+  if wait_for 120 "The organiser does not answer on this port"; then
+    echo "streaming line given up after $((SECONDS - began)) s"
+    tmux send-keys -t "$session" Space
+    wait_for 5 "Port to test" || fail "streaming line: prompt not back"
+    sleep 0.5
+    if screen_text | grep -qF "The organiser does not answer on this port"; then
+      fail "streaming line: the failure stays under the prompt"
+      screen_text
+    fi
+  else
+    fail "streaming line: the probe never ended"
+    screen_text
+  fi
+fi
 
 [ $failures -eq 0 ] && echo "PASS: link port test" || exit 1
