@@ -181,15 +181,20 @@ TEST_F(ProgramRunTest, QuitQuestionStandsInsideTheFrame) {
 // F1 on the first "open a card file" screen has a topic to show.
 TEST_F(ProgramRunTest, FirstCardFileScreenHasHelp) {
     writeMessages(test::messageTexts(387));
-    static int topicAtLoad;
-    topicAtLoad = -1;
-    coreServices().loadCardFile = [](int, int) {
-        topicAtLoad = keyboard().helpTopic;
-        return -3; // cancelled: straight on to the menu
+    tp.writeHostFile("C:\\CARDS.VOK", "00001\r\n|A||||||||||\r\n");
+    static int topicAtPrompt;
+    topicAtPrompt = -1;
+    tp.onKeysExhausted = [](TestPlatform& p) {
+        if (topicAtPrompt < 0 && p.screenText().find("M74") != std::string::npos) {
+            topicAtPrompt = keyboard().helpTopic;
+            p.pushKey(KeyEsc);
+        } else if (topicAtPrompt >= 0 && p.keyWaitsWithoutKey > 100) {
+            // Back to the main menu, then quit.
+            p.pushKey(p.screenText().find("M353") != std::string::npos ? KeyF9 : KeyEsc);
+        }
     };
-    tp.pushKey(KeyF9);
     EXPECT_EQ(run({}), 0);
-    EXPECT_GT(topicAtLoad, 0);
+    EXPECT_GT(topicAtPrompt, 0);
 }
 
 TEST_F(ProgramRunTest, StoreSizeFromBufferOption) {
