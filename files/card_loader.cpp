@@ -321,8 +321,10 @@ int loadCardFile(int source, bool merge) {
         name = start;
         int flags = EditListMode | (start.empty() ? 0 : EditOfferStart);
         int result = withExtension
-                         ? editLine(name, EditFileName, BaseNameChars, flags | EditShowExtension)
-                         : editLine(name, EditNameWithExtension, FullNameChars, flags);
+                         ? editLine(name, EditFileName, BaseNameChars, flags | EditShowExtension,
+                                    nameFieldContext())
+                         : editLine(name, EditNameWithExtension, FullNameChars, flags,
+                                    nameFieldContext());
         if (result == EditCancelled)
             return LoadAbandoned;
         trimTrailingBlanks(name);
