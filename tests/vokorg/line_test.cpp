@@ -279,6 +279,34 @@ TEST(VokorgBinary, PrintsThePtyAndEndsAfterEot) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(VokorgBinary, FaultSwitchesFromTheCommandLine) {
+    if (!std::getenv("VOKORG_BINARY"))
+        GTEST_SKIP() << "VOKORG_BINARY not set (run through ctest)";
+    std::filesystem::path dir = makeTempDir();
+    Spawned child =
+        spawnVokorg({"--state", (dir / "state").string(), "--answer", "cmd:RUD=41",
+                     "--corrupt-reply", "1:cut", "--refuse-passwords", "--close-after", "4"});
+    ASSERT_GT(child.pid, 0);
+    std::string line = firstLine(child.stdoutFd, 5000);
+    ASSERT_EQ(line.rfind("PTY /dev/pts/", 0), 0u) << line;
+    {
+        SlaveEnd slave;
+        ASSERT_TRUE(slave.open(line.substr(4, line.size() - 5)));
+        slave.setBitRate(B115200);
+        EXPECT_EQ(slave.exchange("RUD\r", 1), "A");
+        EXPECT_EQ(slave.exchange("DFV\r", 11, 500), Ack + "FREE131072");
+        EXPECT_EQ(slave.exchange("SED\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("PKNOT\r", 1), Nak);
+        EXPECT_EQ(slave.exchange("RUD\r", 1, 300), "");
+        EXPECT_TRUE(slave.hungUp(2000));
+        EXPECT_EQ(exitStatus(child.pid, 5000), 0);
+    }
+    ::close(child.stdoutFd);
+    std::string log = readAll(dir / "state" / "log.txt");
+    EXPECT_NE(log.find("INFO line closed (after 4 lines)"), std::string::npos) << log;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(VokorgBinary, RefusesBadInput) {
     if (!std::getenv("VOKORG_BINARY"))
         GTEST_SKIP() << "VOKORG_BINARY not set (run through ctest)";
