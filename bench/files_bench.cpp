@@ -66,7 +66,7 @@ struct Bench {
         ps.browseDir = ps.currentFileDir = "\\DATA\\";
         fileState() = FileState{};
     }
-    int open(const std::string& name, bool merge = false, int kind = KindCardFile) {
+    int open(const std::string& name, bool merge = false, FileKind kind = KindCardFile) {
         reset();
         fileState().fileKind = kind;
         setOptionValue(Option::File, name);

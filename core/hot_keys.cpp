@@ -55,7 +55,7 @@ const HotKeyRow kHotKeyActions[HotKeyActionCount] = {
     /*  1 */ {KeyModeAnswer::None,       [] { recordsMenu(nullptr); }},
     /*  2 */ {KeyModeAnswer::None,       [] { printDialog(); }},
     /*  3 */ {KeyModeAnswer::None,       [] { linkMenu(0); }},
-    /*  4 */ {KeyModeAnswer::None,       [] { fileMenu(1, nullptr); }},
+    /*  4 */ {KeyModeAnswer::None,       [] { fileMenu(FileMenuPlain, nullptr); }},
     /*  5 */ {KeyModeAnswer::None,       [] { clearWorkWindow(); sendMenu(); }},
     /*  6 */ {KeyModeAnswer::None,       [] { saveCardFile(false); }},
     /*  7 */ {KeyModeAnswer::None,       [] { clearWorkWindow(); backupOrganiser(); }},

@@ -73,7 +73,7 @@ std::string lastFileNoteName(int portIndex) { return formatText(NoteFormat, {por
 
 std::string lastFileNoteTag() { return lastTag; }
 
-int lastFileNote(int mode) {
+int lastFileNote(NoteMode mode) {
     ProcessState& ps = process();
     Platform& p = platform();
     const std::string name = lastFileNoteName(serialPort().portIndex);

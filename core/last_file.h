@@ -10,10 +10,12 @@
 namespace vok {
 
 // Modes of lastFileNote.
-constexpr int NoteRead = 0;          // 1 when the note names the current file and organiser
-constexpr int NoteWriteRemembered = 1; // rewrites the remembered file (none: deletes the note)
-constexpr int NoteRememberCurrent = 2; // remembers the current card file (none: deletes)
-constexpr int NoteWriteIfRemembered = 3; // rewrites the note when a file is remembered
+enum NoteMode : int {
+    NoteRead = 0,              // 1 when the note names the current file and organiser
+    NoteWriteRemembered = 1,   // rewrites the remembered file (none: deletes the note)
+    NoteRememberCurrent = 2,   // remembers the current card file (none: deletes)
+    NoteWriteIfRemembered = 3, // rewrites the note when a file is remembered
+};
 
 // Longest texts the note's lines hold.
 constexpr std::size_t NotePathLimit = 79;
@@ -23,7 +25,7 @@ constexpr std::size_t NoteTagLimit = 15;
 // note adopts the note beside the card file or any other port's note (it is
 // copied to this port's note). Modes other than NoteRead return 1; a note
 // that cannot be written is passed over.
-int lastFileNote(int mode);
+int lastFileNote(NoteMode mode);
 
 // The organiser tag (line 2) that the last reading found.
 std::string lastFileNoteTag();

@@ -204,7 +204,7 @@ void loadFirstCardFile() {
     while (result == LoadRetry)
         result = loadCardFile(SourceAsk, false);
     if (recordStore().count == 0 && result != LoadNoFiles) {
-        fileMenu(1, nullptr);
+        fileMenu(FileMenuPlain, nullptr);
     } else if ((recordStore().count > 0 && optionGiven(Option::DialUser) &&
                 !optionValue(Option::DialUser)->empty()) ||
                optionGiven(Option::DialSource) || optionGiven(Option::Message)) {
@@ -365,7 +365,7 @@ void runSelection(int selection) {
         linkMenu(0);
         break;
     case SelectFiles:
-        fileMenu(1, nullptr);
+        fileMenu(FileMenuPlain, nullptr);
         break;
     case SelectSettings:
         settingsDialog(0);
@@ -469,12 +469,12 @@ void recordsMenu(const char* title) {
 
         // clang-format off
         // item:              0  1  2   3
-        constexpr int kEditorModes[] = {EditorNew, EditorView, EditorDelete, EditorTemplate};
+        constexpr EditorMode kEditorModes[] = {EditorNew, EditorView, EditorDelete, EditorTemplate};
         // clang-format on
         if (item < 4)
             runCardEditor(kEditorModes[item], EditorFromMenu);
         else if (item == 4)
-            fileMenu(1, nullptr);
+            fileMenu(FileMenuPlain, nullptr);
         if (keyboard().keyShift == ShiftEscape)
             return;
         title = nullptr;

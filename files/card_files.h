@@ -21,12 +21,14 @@ constexpr int LoadCancelled = -1; // Esc, empty name, a critical error
 constexpr int LoadAbandoned = -2; // editor abandoned, or the format check failed
 constexpr int LoadNoFiles = -3;   // nothing of the kind to choose from
 
-// Sources of loadCardFile.
-constexpr int SourceStart = 0; // the "/f:" name may be used without asking
-constexpr int SourceAsk = 2;   // always ask
+// Where loadCardFile takes the name from.
+enum LoadSource : int {
+    SourceStart = 0, // the "/f:" name may be used without asking
+    SourceAsk = 2,   // always ask
+};
 
 // Opens a card file (replacing the store) or merges one into it.
-int loadCardFile(int source, bool merge);
+int loadCardFile(LoadSource source, bool merge);
 
 // Saves the store under the current name without a question (quiet) or
 // through the save dialogue. The result of the final pause, 0 when the user
@@ -46,9 +48,14 @@ int readSnapshot(const std::string& path, bool keepLocation = false);
 bool readParkedCards();
 bool writeParkedCards();
 
-// The file menu: mode 1 or 2 (2 opens the records menu instead when the
-// browse directory holds no card file), mode 4 opens a card file at once.
-int fileMenu(int mode, const char* title);
+// How the file menu is asked for.
+enum FileMenuMode : int {
+    FileMenuPlain = 1,      // from the main menu, a hot key or the records menu
+    FileMenuLoadFirst = 2,  // an operation needs cards: offers the first card,
+                            // or the records menu when there is no card file
+    FileMenuOpenAtOnce = 4, // opens a card file without showing the menu
+};
+int fileMenu(FileMenuMode mode, const char* title);
 // Open or merge through the loader, asking again while it says so.
 void openOrMerge(bool merge);
 void deleteCardFile();

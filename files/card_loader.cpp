@@ -260,7 +260,7 @@ int pauseTicks(bool merge, bool useCommandLine) {
 
 } // namespace
 
-int loadCardFile(int source, bool merge) {
+int loadCardFile(LoadSource source, bool merge) {
     ProcessState& ps = process();
     RecordStore& rs = recordStore();
     FileState& fs = fileState();
@@ -403,7 +403,7 @@ int loadCardFile(int source, bool merge) {
     clearBelowTitle(titleMessage);
     countMarks();
     if (rs.count > 0 && rs.markedClass2 == rs.count)
-        clearMarks(1);
+        clearMarks(ClearAllMarksAndP);
     if (!merge) {
         ps.currentFileName = name;
         ps.currentFileDrive = ps.browseDrive;

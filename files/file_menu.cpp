@@ -96,7 +96,7 @@ void pause(int ticks) {
 
 void logLine(const std::string& text) { writeLog(text); }
 
-int noteMode(int mode) { return lastFileNote(mode); }
+int noteMode(NoteMode mode) { return lastFileNote(mode); }
 
 bool noCardFiles() {
     return platform().findFiles(browsePathOf("*.VOK"), false).empty();
@@ -185,22 +185,22 @@ int chosenItem(KeyCode key, const char* letters, std::size_t itemCount, bool hav
 
 } // namespace
 
-int fileMenu(int mode, const char* title) {
+int fileMenu(FileMenuMode mode, const char* title) {
     FileState& fs = fileState();
     RecordStore& rs = recordStore();
     ProcessState& ps = process();
     fs.fileKind = KindCardFile;
-    if (mode == 2 && noCardFiles()) {
+    if (mode == FileMenuLoadFirst && noCardFiles()) {
         recordsMenu(title);
         return 0;
     }
-    if (mode == 4) {
+    if (mode == FileMenuOpenAtOnce) {
         openOrMerge(false);
         return 0;
     }
     for (;;) {
         const bool haveCards = rs.count > 0;
-        const bool firstCard = !haveCards && !ps.currentFileName.empty() && mode == 2;
+        const bool firstCard = !haveCards && !ps.currentFileName.empty() && mode == FileMenuLoadFirst;
         openScreen(haveCards ? HelpMenuWithCards : firstCard ? HelpMenuFirstCard : HelpMenuNoCards);
         showFileLine();
         openMenu(title ? title : message(MsgFileMenuTitle), MenuTitleRow, MenuFirstRow, true);
@@ -309,7 +309,7 @@ void deleteCardFile() {
         return;
     const std::string base = browsePathOf(name);
     const std::string path = base + ".VOK";
-    noteMode(0);
+    noteMode(NoteRead);
     const bool remembered = sameFile(ps.rememberedFile, path);
     if (remembered) {
         openScreen(HelpDeleteRemembered);
@@ -333,7 +333,7 @@ void deleteCardFile() {
             ps.currentFileName.clear();
             if (remembered) {
                 ps.rememberedFile.clear();
-                noteMode(1);
+                noteMode(NoteWriteRemembered);
             }
         }
     } else {
@@ -394,12 +394,12 @@ void renameCardFile() {
                 platform().renameFile(oldBase + ".BIN", newBase + ".BIN");
             notice = formatText(message(MsgRenamed), {"[" + oldPath + "]", "[" + newPath + "]"});
             if (sameFile(currentCardFilePath(), oldPath)) {
-                bool noteNamedOld = noteMode(0) >= 0 && sameFile(ps.rememberedFile, oldPath);
+                bool noteNamedOld = noteMode(NoteRead) >= 0 && sameFile(ps.rememberedFile, oldPath);
                 fileState().cardLogPath = newBase + ".LOG";
                 ps.currentFileName = upper(newName) + ".VOK";
                 logLine(notice);
                 if (noteNamedOld)
-                    noteMode(2);
+                    noteMode(NoteRememberCurrent);
             }
         }
     }
@@ -493,7 +493,7 @@ void chooseFileKind() {
         choice = chooseSetting(message(MsgFileKindItem), fs.fileKind, HelpFileKind);
     } while (choice == ChoiceNoMatch);
     if (choice >= 0)
-        fs.fileKind = choice;
+        fs.fileKind = static_cast<FileKind>(choice);
 }
 
 } // namespace vok

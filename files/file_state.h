@@ -9,10 +9,12 @@
 namespace vok {
 
 // File kinds: what open, merge and save offer.
-constexpr int KindCardFile = 0;
-constexpr int KindAnyAsCsv = 1;
-constexpr int KindAnyAsTextList = 2;
-constexpr int KindCsvFile = 3;
+enum FileKind : int {
+    KindCardFile = 0,
+    KindAnyAsCsv = 1,
+    KindAnyAsTextList = 2,
+    KindCsvFile = 3,
+};
 
 // clang-format off
 constexpr int MsgMergeTitle        = 72;
@@ -83,7 +85,7 @@ constexpr int MsgWriteFailedBackupChanged = 389;
 // clang-format on
 
 struct FileState {
-    int fileKind = KindCardFile;
+    FileKind fileKind = KindCardFile;
     std::string cardLogPath; // the current card file's log
     // The "/f:" name is used once, by the first load at start.
     bool commandLineNameUsed = false;

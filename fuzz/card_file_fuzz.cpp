@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         started = true;
     }
     const std::uint8_t mode = data[0];
-    const int kind = mode & 3;
+    const auto kind = static_cast<FileKind>(mode & 3);
     const bool merge = (mode & 4) != 0;
     const bool handlerReturns = (mode & 8) != 0;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);

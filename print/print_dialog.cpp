@@ -32,7 +32,6 @@ constexpr int HelpTopicPrintLayout = 31;
 constexpr int HelpTopicPrintOutput = 32;
 constexpr int HelpTopicFormatterHeading = 29;
 constexpr int HelpTopicNone = 0;
-constexpr int FileMenuForPrinting = 2;
 constexpr int MenuTitleRow = 4;
 constexpr int MenuFirstItemRow = 8;
 constexpr int LayoutTitleRow = 3;
@@ -108,7 +107,7 @@ bool openMenuScreen(bool& marked) {
     RecordStore& rs = recordStore();
     openScreen(HelpTopicPrintMenu);
     if (rs.count == 0) {
-        fileMenu(FileMenuForPrinting, message(MsgPrintNoCards));
+        fileMenu(FileMenuLoadFirst, message(MsgPrintNoCards));
         if (rs.count == 0)
             return false;
         openScreen(HelpTopicPrintMenu);

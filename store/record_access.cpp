@@ -393,9 +393,9 @@ void revertMarks() {
     gMarksChanged();
 }
 
-void clearMarks(int mode) {
-    const bool forgetP = mode == 1 || mode == 2 || mode == 3;
-    const bool keepDeletion = mode == 2 || mode == 4;
+void clearMarks(ClearMarksMode mode) {
+    const bool forgetP = mode == ClearAllMarksAndP || mode == ClearKeepingDeletionDropP;
+    const bool keepDeletion = mode == ClearKeepingDeletionDropP || mode == ClearKeepingDeletionAndP;
     for (std::uint32_t place = listStart(); !isEndMarker(place); place = nextRecord(place)) {
         if (forgetP)
             clearMarkBits(place, MarkP | MarkStoredP);

@@ -84,9 +84,15 @@ void toggleSelect(int position, bool deletionMode);
 void toggleP(int position);
 // Every card of the current list gets back the state it was stored with.
 void revertMarks();
-// Unmarks cards: 0 all, 1 all and P bits forgotten, 2 keeps deletion marks
-// and forgets P bits, 4 keeps deletion marks and P bits.
-void clearMarks(int mode);
+// What clearMarks keeps.
+enum ClearMarksMode : int {
+    ClearAllMarks = 0,             // every mark; P bits stay
+    ClearAllMarksAndP = 1,         // every mark and the P bits
+    ClearKeepingDeletionDropP = 2, // deletion marks stay, P bits go
+    ClearKeepingDeletionAndP = 4,  // deletion marks and P bits stay
+};
+// Unmarks the cards of the current list as the mode says.
+void clearMarks(ClearMarksMode mode);
 // Walks the current list and sets markedCount, markedHigh, markedClass2,
 // markedClass1 and flaggedCount; ends walking mode.
 void countMarks();

@@ -543,7 +543,7 @@ Step saveRequest(Editor& e, Request request, bool shiftHeld, bool alt) {
     RecordStore& rs = recordStore();
     if (e.mode == EditorTemplate) {
         if (e.changed) {
-            int answer = askSaveCard(0, request != Request::Esc);
+            int answer = askSaveCard(SaveTheTemplate, request != Request::Esc);
             if (answer < 0) {
                 drawBars(e);
                 return Step::Stay;
@@ -565,7 +565,7 @@ Step saveRequest(Editor& e, Request request, bool shiftHeld, bool alt) {
         return Step::Stay;
     }
     if (save && (request == Request::Esc || request == Request::PgUp)) {
-        int answer = askSaveCard(1, false);
+        int answer = askSaveCard(SaveTheCard, false);
         if (answer < 0) {
             drawBars(e);
             return Step::Stay;
@@ -857,7 +857,7 @@ bool setUp(Editor& e) {
         e.position = TemplatePosition;
     } else {
         if (count() == 0 && e.mode != EditorNew) {
-            fileMenu(2, message(e.mode == EditorDelete ? MsgLoadForDelete : MsgLoadForView));
+            fileMenu(FileMenuLoadFirst, message(e.mode == EditorDelete ? MsgLoadForDelete : MsgLoadForView));
             if (count() == 0 || kb.keyShift == ShiftEscape)
                 return false;
             openScreen(topic);
@@ -990,13 +990,13 @@ void drawCardTitle(int position, int numberOffset) {
     setAttribute(AttrNormal);
 }
 
-int askSaveCard(int kind, bool skip) {
+int askSaveCard(SaveQuestion question, bool skip) {
     if (skip)
         return 1;
     WindowKeeper keep;
     clearContentRows(FirstClearedRow, 24);
     gotoXY(QuestionColumn, QuestionRow);
-    writeMarkup(message(MsgSaveTemplate + kind));
+    writeMarkup(message(MsgSaveTemplate + question));
     int answer = askYesNo(message(MsgYesNoLetters));
     clearContentRows(FirstClearedRow, 24);
     return answer;
@@ -1052,7 +1052,7 @@ int cardPrompt(const char* prompt, int flags) {
     return position;
 }
 
-int runCardEditor(int mode, int argument) {
+int runCardEditor(EditorMode mode, int argument) {
     Editor e;
     e.mode = mode;
     e.argument = argument;

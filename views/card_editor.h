@@ -10,11 +10,13 @@
 
 namespace vok {
 
-// Modes of runCardEditor.
-constexpr int EditorDelete = -1;
-constexpr int EditorNew = 0;
-constexpr int EditorView = 1;
-constexpr int EditorTemplate = 2;
+// Modes of runCardEditor; the title message is 146 + mode.
+enum EditorMode : int {
+    EditorDelete = -1,
+    EditorNew = 0,
+    EditorView = 1,
+    EditorTemplate = 2,
+};
 // Position arguments besides a card position.
 constexpr int EditorFromMenu = -1;
 constexpr int EditorFromBrowserInsert = -2;
@@ -49,7 +51,7 @@ constexpr int CardWindowLeft = 18, CardWindowTop = 8, CardWindowRight = 79, Card
 // Runs the editor; the result is -1 when there was no card to work on or
 // the card prompt was cancelled, otherwise the position of the card worked
 // on (after a save) or the position argument (after Esc).
-int runCardEditor(int mode, int argument);
+int runCardEditor(EditorMode mode, int argument);
 
 // Asks for a card by name (prompt at content row 6, line editor flags):
 // its position, -1 cancelled, -2 not found (the user was told).
@@ -64,9 +66,10 @@ void drawCard(int position, int numberOffset);
 void drawCardBox(int position, int numberOffset);
 // The card's title line with its mark (bit 15 of position: show selected).
 void drawCardTitle(int position, int numberOffset);
-// The save question (kind 0 template, 1 card): 1 yes, 0 no, -1 Esc;
-// 1 at once when skip is set.
-int askSaveCard(int kind, bool skip);
+// What the save question asks about.
+enum SaveQuestion : int { SaveTheTemplate = 0, SaveTheCard = 1 };
+// The save question: 1 yes, 0 no, -1 Esc; 1 at once when skip is set.
+int askSaveCard(SaveQuestion question, bool skip);
 
 // Where an editing position lies: field, column in the field and the
 // cell of the card window (1-based column and line).

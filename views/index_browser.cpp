@@ -622,7 +622,9 @@ Outcome handleKey(Browser& b, int k) {
         if (kb.keyShift == 0) {
             toggleSelect(b.current(), kb.keyVariant != 0);
         } else {
-            clearMarks(kb.keyShift == ShiftCtrlDel ? 1 : kb.keyShift == ShiftAltDel ? 0 : 4);
+            clearMarks(kb.keyShift == ShiftCtrlDel  ? ClearAllMarksAndP
+                       : kb.keyShift == ShiftAltDel ? ClearAllMarks
+                                                    : ClearKeepingDeletionAndP);
             b.nextTop = b.pageTop;
             b.redraw = true;
         }
@@ -652,7 +654,7 @@ int clearContentRows(int first, int last) {
 
 int runIndexBrowser() {
     if (count() == 0) {
-        fileMenu(2, message(MsgLoadForBrowser));
+        fileMenu(FileMenuLoadFirst, message(MsgLoadForBrowser));
         if (count() == 0)
             return 0;
     }

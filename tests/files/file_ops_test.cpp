@@ -91,7 +91,7 @@ TEST_F(FileOpsTest, FileMenuMergeAddsCardsAndEnds) {
     tp.pushKey(KeyF3); // merge (open, merge, save, ...)
     pushLine("MORE");
     tp.pushKey(KeySpace); // the pause after the merge
-    fileMenu(1, nullptr);
+    fileMenu(FileMenuPlain, nullptr);
     EXPECT_EQ(recordStore().count, 2);
     EXPECT_EQ(fileState().fileKind, KindCardFile);
 }

@@ -447,7 +447,7 @@ TEST_F(LoaderTest, ScrambledFilesNeverHurt) {
         std::size_t length = next() % 3000;
         for (std::size_t i = 0; i < length; ++i)
             bytes += alphabet[next() % alphabet.size()];
-        for (int kind = 0; kind < 4; ++kind) {
+        for (FileKind kind : {KindCardFile, KindAnyAsCsv, KindAnyAsTextList, KindCsvFile}) {
             resetStore();
             fileState().fileKind = kind;
             const std::string name = kind == KindCsvFile ? "R.CSV" : "R.VOK";

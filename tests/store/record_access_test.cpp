@@ -416,7 +416,7 @@ TEST_F(StoreTest, MarkOperationsReportTheChangeAndIgnorePositionsOutsideTheList)
     toggleSelect(0, false);
     toggleP(0);
     revertMarks();
-    clearMarks(0);
+    clearMarks(ClearAllMarks);
     EXPECT_EQ(gMarksChangedCalls, 4);
 }
 
@@ -470,19 +470,19 @@ TEST_F(StoreTest, RevertMarksRestoresTheStoredStates) {
 }
 
 struct ClearCase {
-    int mode;
+    ClearMarksMode mode;
     int states[4]; // after: none, selected, deletion, P cards
     std::uint8_t pMark;
 };
 
 TEST_F(StoreTest, ClearMarksModes) {
     // clang-format off
-    // mode   plain      selected   deletion       P              P card's mark after
+    // mode                       plain      selected   deletion       P          P card's mark after
     const ClearCase cases[] = {
-        {0, {StateNone, StateNone, StateNone,     StateNone}, 0x16},
-        {1, {StateNone, StateNone, StateNone,     StateNone}, 0x00},
-        {2, {StateNone, StateNone, StateDeletion, StateNone}, 0x00},
-        {4, {StateNone, StateNone, StateDeletion, StateNone}, 0x16},
+        {ClearAllMarks,             {StateNone, StateNone, StateNone,     StateNone}, 0x16},
+        {ClearAllMarksAndP,         {StateNone, StateNone, StateNone,     StateNone}, 0x00},
+        {ClearKeepingDeletionDropP, {StateNone, StateNone, StateDeletion, StateNone}, 0x00},
+        {ClearKeepingDeletionAndP,  {StateNone, StateNone, StateDeletion, StateNone}, 0x16},
     };
     // clang-format on
     for (const ClearCase& c : cases) {

@@ -455,9 +455,9 @@ TEST_F(EditorTest, DrawCardTitleShowsTheMark) {
 }
 
 TEST_F(EditorTest, AskSaveCardSkipsOrAsks) {
-    EXPECT_EQ(askSaveCard(1, true), 1);
+    EXPECT_EQ(askSaveCard(SaveTheCard, true), 1);
     key(WordEsc);
-    EXPECT_EQ(askSaveCard(0, false), -1);
+    EXPECT_EQ(askSaveCard(SaveTheTemplate, false), -1);
     EXPECT_FALSE(screenHas("Save template"));
 }
 

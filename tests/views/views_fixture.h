@@ -146,7 +146,7 @@ class ViewTest : public ::testing::Test {
             return -9;
         }
     }
-    int edit(int mode, int argument) {
+    int edit(EditorMode mode, int argument) {
         try {
             return runCardEditor(mode, argument);
         } catch (const TestPlatform::NoMoreKeys&) {
@@ -183,7 +183,7 @@ class ViewTest : public ::testing::Test {
         return result;
     }
     int browsePhases(std::vector<Phase> phases) { return play(runIndexBrowser, std::move(phases)); }
-    int editPhases(int mode, int argument, std::vector<Phase> phases) {
+    int editPhases(EditorMode mode, int argument, std::vector<Phase> phases) {
         return play([=] { return runCardEditor(mode, argument); }, std::move(phases));
     }
 
