@@ -1,5 +1,6 @@
 // VOKPC: the desktop companion of the organiser.
 #include "core/program.h"
+#include "core/wiring.h"
 #include "link/serial_port.h"
 #include "platform/linux_platform.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char** argv) {
     vok::LinuxPlatform host;
     vok::setPlatform(&host);
+    vok::wireSubsystems();
     std::vector<std::string> words;
     words.push_back(host.programPath());
     for (int i = 1; i < argc; ++i)

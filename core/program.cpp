@@ -13,7 +13,6 @@
 #include "core/settings.h"
 #include "core/start_picture.h"
 #include "core/timer.h"
-#include "core/wiring.h"
 #include "files/card_files.h"
 #include "link/batch_dial.h"
 #include "link/dial_out.h"
@@ -27,6 +26,7 @@
 #include "platform/platform.h"
 #include "store/list_line.h"
 #include "store/record_store.h"
+#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
 #include "ui/message_box.h"
@@ -542,7 +542,9 @@ void handOff() {
 }
 
 int runProgram(const std::vector<std::string>& words) {
-    wireSubsystems();
+    UiHooks& ui = uiHooks();
+    ui.handOff = handOff;
+    ui.quitPrompt = [] { quit(nullptr); };
     try {
         setStoreFullHandler(storeFull);
         startUp(words);

@@ -16,7 +16,6 @@
 #include "ui/message_box.h"
 #include "ui/screen.h"
 #include "ui/text_format.h"
-#include "views/card_search.h"
 
 #include <algorithm>
 #include <array>
@@ -256,7 +255,6 @@ void drawDialog(int& menuZones) {
     title.erase(std::remove(title.begin(), title.end(), '|'), title.end());
     openMenu(title, TitleRow, FirstItemRow, true);
     menuZones = zoneCount();
-    resetOptionRows();
     addSettingRows();
 }
 
@@ -499,9 +497,7 @@ int chooseSetting(const char* text, int current, int helpTopic) {
     std::string answer;
     if (current >= 0 && current < static_cast<int>(choices.size()))
         answer = choices[static_cast<std::size_t>(current)];
-    EditContext context;
-    context.searchList = searchCards;
-    int result = editLine(answer, EditFileName, ChooserFieldLength, ChooserEditFlags, context);
+    int result = editLine(answer, EditFileName, ChooserFieldLength, ChooserEditFlags);
     closeSecondaryList();
     if (result == EditCancelled)
         return ChoiceCancelled;

@@ -25,7 +25,8 @@ bool breakChecking = false;
 bool breakInstalled = false;
 
 void sendEscape() {
-    linkHooks.sendEscape();
+    if (linkHooks.sendEscape)
+        linkHooks.sendEscape();
 }
 
 void countDown(std::uint16_t& counter) {
@@ -65,7 +66,7 @@ void timerTick() {
     countDown(t.pollTicks);
     if (t.escapeCountdown != 0 && --t.escapeCountdown == 0)
         sendEscape();
-    if (t.answerWatch && linkHooks.dataReady()) {
+    if (t.answerWatch && linkHooks.dataReady && linkHooks.dataReady()) {
         std::uint8_t b = linkHooks.readByte();
         if (b == ByteAck || b == ByteNak) {
             if (t.remoteState == RemoteAwaitingVerdict) {

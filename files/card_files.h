@@ -70,6 +70,7 @@ struct ReplaceNames {
     std::string path;
     std::string backupPath;
     std::string stalePath;
+    bool ownerOnly = false; // the new file is readable by its owner only
 };
 
 enum class ReplaceResult {

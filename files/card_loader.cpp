@@ -47,9 +47,7 @@ constexpr int MergeResultRow = 7;
 constexpr int BaseNameChars = 8;
 constexpr int FullNameChars = 12;
 constexpr int MergePauseTicks = 150;
-// A file named on the command line opens without a pause: one tick showed
-// the count for a blink that nobody could read, and the status line keeps it.
-constexpr int NoPause = -1;
+constexpr int CommandLinePauseTicks = 1;
 constexpr int NormalPauseTicks = 75;
 
 bool unattendedRun() { return process().unattended; }
@@ -255,7 +253,7 @@ int pauseTicks(bool merge, bool useCommandLine) {
         return WaitNoLimit;
     if (merge)
         return MergePauseTicks;
-    return useCommandLine ? NoPause : NormalPauseTicks;
+    return useCommandLine ? CommandLinePauseTicks : NormalPauseTicks;
 }
 
 } // namespace
@@ -321,10 +319,8 @@ int loadCardFile(LoadSource source, bool merge) {
         name = start;
         int flags = EditListMode | (start.empty() ? 0 : EditOfferStart);
         int result = withExtension
-                         ? editLine(name, EditFileName, BaseNameChars, flags | EditShowExtension,
-                                    nameFieldContext())
-                         : editLine(name, EditNameWithExtension, FullNameChars, flags,
-                                    nameFieldContext());
+                         ? editLine(name, EditFileName, BaseNameChars, flags | EditShowExtension)
+                         : editLine(name, EditNameWithExtension, FullNameChars, flags);
         if (result == EditCancelled)
             return LoadAbandoned;
         trimTrailingBlanks(name);
@@ -427,9 +423,8 @@ int loadCardFile(LoadSource source, bool merge) {
     }
     if (fromSnapshot)
         rs.changeCount = 0;
-    int pause = pauseTicks(merge, useCommandLine);
-    if (!newFile && pause != NoPause)
-        waitForKey(pause);
+    if (!newFile)
+        waitForKey(pauseTicks(merge, useCommandLine));
     if (!merge) {
         ps.currentFileName = name;
         ps.currentFileDrive = ps.browseDrive;

@@ -35,8 +35,8 @@ bool removeIfPresent(const std::string& path) {
     return !p.fileExists(path) || p.deleteFile(path);
 }
 
-bool writeTemporary(const std::string& temp, const std::function<bool(DosFile&)>& write) {
-    std::unique_ptr<DosFile> file = platform().openFile(temp, OpenMode::Write);
+bool writeTemporary(const std::string& temp, const std::function<bool(DosFile&)>& write, bool ownerOnly) {
+    std::unique_ptr<DosFile> file = platform().openFile(temp, ownerOnly ? OpenMode::WritePrivate : OpenMode::Write);
     if (!file)
         return false;
     bool ok = write(*file);
@@ -116,7 +116,7 @@ ReplaceResult replaceFile(const ReplaceNames& names, const std::function<bool(Do
         return restored ? ReplaceResult::Kept : ReplaceResult::Disturbed;
     };
     try {
-        if (!writeTemporary(temp, write))
+        if (!writeTemporary(temp, write, names.ownerOnly))
             return fail();
         // The stale file goes aside first: cut short from here on, the old
         // file stands without it, and its text is read.

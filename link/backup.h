@@ -1,11 +1,31 @@
-// Backing the organiser up: its cards come over the link into the record
-// store as P cards.
+// Backing the organiser up into the record store: "SED" and the backup
+// password, then the organiser's frames until one marked last; each frame
+// that checks is acknowledged and its card added in the P state (a card
+// already in the store is not added twice), every other one is answered
+// NAK so the organiser sends it again.
 #pragma once
 
 namespace vok {
 
-// The menu action: receives the backup, and again while it fails and the
-// user asks for another try.
+constexpr int HelpTopicBackup = 43;
+constexpr int MsgBackupTitle = 213;
+constexpr int MsgBackupRefused = 214;
+constexpr int MsgBackupPasswordRefused = 215;
+constexpr int MsgReceivingCard = 216;
+constexpr int MsgBackupCardsReceived = 217;
+constexpr int MsgBackupCardsAdded = 218;
+
+// Ticks the reception waits for frames in all, counted while it waits.
+constexpr int BackupBudgetTicks = 2092;
+// Ticks the summary stays up without a key.
+constexpr int BackupPauseTicks = 125;
+// The mark of a received card: MarkP and MarkStoredP.
+constexpr int ReceivedCardMark = 20;
+
+// The menu action: one reception, repeated while it fails and the user
+// asks to try again.
 void backupOrganiser();
+// One reception; 0 done, -1 failed with errorText set.
+int receiveBackup(int connectFlags);
 
 } // namespace vok

@@ -7,6 +7,4 @@ void cardFileDialOut() {}
 
 void commandLineDialOut(BatchStart) {}
 
-int idleScreen(bool) { return 0; }
-
 } // namespace vok

@@ -80,8 +80,11 @@ std::string recoveryFrameData() { return "99999" + std::string(RecoveryNewlines,
 
 std::string starterCardData() {
     std::string text;
-    for (int n = MsgStarterCardFirst; n <= MsgStarterCardLast; ++n)
+    for (int n = MsgStarterCardFirst; n <= MsgStarterCardLast; ++n) {
+        if (n != MsgStarterCardFirst)
+            text += '\n';
         text += message(n);
+    }
     return text;
 }
 

@@ -97,7 +97,7 @@ constexpr int StarterCardNumber = 1;
 // "99999" followed by 12 newlines: ends a batch the organiser may still
 // be waiting for.
 std::string recoveryFrameData();
-// Messages 371 to 381 joined, the card an erased organiser receives.
+// Messages 371 to 381, one line each: the card an erased organiser receives.
 std::string starterCardData();
 
 } // namespace vok

@@ -33,12 +33,13 @@ constexpr char kIdentification[] = "VOKPC DESKTOP LINK\n"
                                    "CARD INDEX COMPANION\n"
                                    "SERIAL LINK 7E1\n"
                                    "9600-115200 BITS/S\n"
-                                   "IDENTIFICATION RECORD\n"
+                                   "IDENTIFICATION\n"
+                                   "RECORD\n"
                                    "0000\n"
                                    "VERSION\n"
                                    "9999\n"
-                                   "RECORD\n"
-                                   "\n";
+                                   "NUMBER\n"
+                                   "-";
 static_assert(sizeof kIdentification - 1 == 123, "the identification text has 123 characters");
 
 std::uint8_t low(LinkResult r) { return static_cast<std::uint8_t>(r & 0xFF); }

@@ -1,23 +1,501 @@
-// Sending cards. Until the transfers are built nothing is sent and nothing
-// is offered.
+// The card transfer and the questions and retries around it.
 #include "link/send_cards.h"
 
+#include "core/last_file.h"
+#include "core/message_catalog.h"
+#include "core/options.h"
+#include "core/process.h"
+#include "core/recovery.h"
+#include "files/card_files.h"
+#include "link/connection.h"
+#include "link/exchange.h"
+#include "link/link_log.h"
+#include "link/passwords.h"
+#include "link/serial_port.h"
+#include "link/transfer_screen.h"
+#include "platform/platform.h"
+#include "store/record_access.h"
 #include "store/record_store.h"
+#include "ui/keyboard.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+#include "ui/text_format.h"
 
 namespace vok {
 
-int sendCards(SendMode, bool) {
+namespace {
+
+constexpr std::size_t LogLineLimit = 55;
+constexpr int AttemptsBeforeResume = 8; // cards processed before a failure resumes there
+
+// The counts of the marks an attempt works with.
+struct MarkCounts {
+    int marked = 0;
+    int selected = 0;
+    int deletion = 0;
+    int p = 0;
+};
+
+MarkCounts readCounts() {
+    countMarks();
+    const RecordStore& rs = recordStore();
+    return {rs.markedCount, rs.markedClass1, rs.markedHigh, rs.markedClass2};
+}
+
+long secondsNow() {
+    DosDateTime t = platform().localDateTime();
+    return t.hour * 3600L + t.minute * 60L + t.second;
+}
+
+// A log line of card positions, written whenever it grows past its limit.
+class PositionLog {
+  public:
+    explicit PositionLog(std::string head) : head_(std::move(head)), line_(head_) {}
+    void add(int shownPosition) {
+        line_ += formatText(" %d", {shownPosition});
+        if (line_.size() > LogLineLimit) {
+            writeLog(line_);
+            line_.clear();
+        }
+    }
+    void flush() {
+        if (!line_.empty() && line_ != head_)
+            writeLog(line_);
+    }
+
+  private:
+    std::string head_;
+    std::string line_;
+};
+
+// Esc waiting in the keyboard.
+bool escPressed() {
+    return pollKey(1) == 1;
+}
+
+// Whether the organiser still holds the card file the note names: its free
+// memory is asked now, so an organiser changed since the last transfer is
+// told from the same one.
+bool organiserHoldsFile() {
+    resetModemLines();
+    if (connect(serialPort().linkSpeedCode, ConnectQuiet) != ConnectOk)
+        return false;
+    if (queryFreeMemory(0) < 0)
+        return false;
+    return lastFileNote(NoteRead) == 1;
+}
+
+// Step before the opening: the old copies of the selected cards, or of the
+// card a previous attempt failed on. -1 when the user pressed Esc or the
+// deletion exchange could not be opened.
+int deleteOldCopies(bool incremental, const MarkCounts& counts, int row, int& deletes) {
+    TransferState& ts = transferState();
+    if (ts.resumeIndex != 0) {
+        deleteOnOrganiser(ts.resumeNumber);
+        ++deletes;
+        sendEndOfBatch();
+        return 0;
+    }
+    if (!incremental || ts.fullMode != FullAuto || counts.selected == 0)
+        return 0;
+    showTitle(message(MsgDeletingOldCopies), row + 2);
+    LinkLogState& log = linkLog();
+    log.logSuppressed = true;
+    const RecordStore& rs = recordStore();
+    for (int p = 0; p < rs.count; ++p) {
+        if (cardState(recordAt(p)) != StateSelected)
+            continue;
+        int n = numberAt(p) + RecordNumberMark;
+        int d = deleteOnOrganiser(deletes == 0 ? n : -n);
+        ++deletes;
+        if (d < 0 || escPressed()) {
+            log.logSuppressed = false;
+            transferScreen().escaped = d >= 0;
+            return -1;
+        }
+    }
+    sendEndOfBatch();
+    log.logSuppressed = false;
+    return 0;
+}
+
+// Step after the cards: the deletion-marked cards are deleted on the
+// organiser. -1 when the deletion exchange could not be opened.
+int deleteMarkedCards(int& row, int& deletes) {
+    PositionLog positions(message(MsgDeletedCardsLog));
+    SerialPort& sp = serialPort();
+    const RecordStore& rs = recordStore();
+    int deleted = 0;
+    bool esc = escPressed();
+    for (int p = 0; p < rs.count && !esc; ++p) {
+        if (cardState(recordAt(p)) != StateDeletion)
+            continue;
+        positions.add(p + 1);
+        sp.statusText = formatText(message(MsgDeletingCard), {p + 1});
+        showTitle(sp.statusText, row + 4);
+        int n = numberAt(p);
+        int d = deleteOnOrganiser(deletes == 0 ? n : -n);
+        ++deletes;
+        if (d < 0)
+            return -1;
+        if (d > 0)
+            ++deleted;
+        esc = escPressed();
+        if (traceOn() && !esc)
+            checkTransferKey();
+    }
+    positions.flush();
+    sp.statusText = formatText(message(deleted == 1 ? MsgCardDeleted : MsgCardsDeleted), {deleted});
+    writeLog(sp.statusText);
+    showTitle(sp.statusText, row + 3);
+    clearRowsFrom(row + 4, row + 4);
+    ++row;
+    return 0;
+}
+
+// The new card password goes to the organiser; refused, the old one stays
+// on both sides.
+void handOverCardPassword() {
+    PasswordState& pw = passwords();
+    std::string candidate = pw.cardPassword;
+    if (candidate.empty() && pw.acceptedPassword != PlaceholderPassword)
+        candidate = PlaceholderPassword;
+    if (candidate.empty() || candidate == pw.acceptedPassword)
+        return;
+    if (traceOn())
+        checkTransferKey();
+    resetModemLines();
+    connect(serialPort().linkSpeedCode, ConnectQuiet);
+    sendLinkCommand(LinkCommand::ChangePassword);
+    if (sendLinkCommand(LinkCommand::PasswordText, candidate) == 0)
+        pw.acceptedPassword = candidate;
+    else
+        pw.cardPassword = pw.acceptedPassword;
+    savePasswords();
+}
+
+// The card loop's answer on one card.
+enum class CardOutcome { Sent, Failed, OrganiserFull };
+
+} // namespace
+
+TransferState& transferState() {
+    static TransferState instance;
+    return instance;
+}
+
+void resetTransferProgress() {
+    TransferState& ts = transferState();
+    ts.resumeIndex = 0;
+    ts.resumeNumber = 0;
+    ts.sentCount = 0;
+}
+
+int transferCards(int variant) {
+    TransferState& ts = transferState();
+    ProcessState& ps = process();
+    SerialPort& sp = serialPort();
+    const RecordStore& rs = recordStore();
+    const bool full = (variant & VariantIncremental) == 0;
+    const LinkCommand command = full ? LinkCommand::FullTransfer : LinkCommand::ChangedTransfer;
+    const bool delayGiven = optionGiven(Option::SendDelay);
+    transferScreen().escaped = false;
+    if (!delayGiven)
+        sp.sendDelayTicks = 1;
+    if (ts.rangeStart == 0) {
+        keyboard().helpTopic = HelpTopicTransfer;
+        const char* title = message(full ? MsgFullTitle : MsgIncrementalTitle);
+        showTitle(title, TransferTitleRow);
+        writeLog(title);
+    }
+
+    ps.errorText.clear();
+    resetModemLines();
+    int connectFlags = ((variant & 7) != 0 || ts.rangeStart != 0) ? ConnectQuiet : 0;
+    if (optionGiven(Option::RemoteRun))
+        connectFlags |= ConnectOnePass;
+    if (connect(sp.linkSpeedCode, connectFlags) != ConnectOk) {
+        ps.errorText = formatText(message(MsgNoAnswer), {commandRow(command).text});
+        return TransferFailed;
+    }
+    if (full)
+        ts.resumeIndex = 0;
+    // An attempt that starts from the first card counts its cards afresh;
+    // otherwise a retry would stop early, short of cards whose old copies
+    // it has just deleted.
+    if (ts.resumeIndex == 0)
+        ts.sentCount = 0;
+    int row = whereY();
+    int deletes = 0;
+    MarkCounts counts = readCounts();
+    if (deleteOldCopies(!full, counts, row, deletes) < 0)
+        return TransferFailed;
+
+    counts = readCounts();
+    if (ts.rangeStart != 0)
+        counts = {1, 0, counts.deletion, 1};
+    if (openExchange(command, message(MsgCardTransfer)) != 0)
+        return TransferNotOpened;
+
+    bool placeholderSent = false;
+    bool batchClosed = false;
+    PositionLog positions(ts.rangeStart != 0 ? std::string()
+                                             : std::string(message(MsgSentCardsLog)));
+    const bool forward = optionGiven(Option::WalkUp) || ts.rangeStart != 0;
+    bool esc = escPressed();
+    for (int k = ts.resumeIndex;; ++k) {
+        const int h = k + 1;
+        int remaining = rs.count - h;
+        const int position = forward ? k : rs.count - h;
+        if (position < 0 || position >= rs.count)
+            break;
+        const std::uint32_t place = recordAt(position);
+        const int shown = position + 1;
+        const int s = cardState(place);
+        bool send = (counts.marked - counts.p <= 0 || s == StateSelected) && !isPOrStoredP(place);
+        if (ts.fullMode != FullAuto)
+            send = s == StateNone || s == StateSelected;
+        if (ts.rangeStart != 0)
+            send = send && shown >= ts.rangeStart;
+        if (send) {
+            sp.statusText = formatText(message(MsgSendingCard), {shown});
+            showTitle(sp.statusText, row + 2);
+            esc = esc || escPressed();
+            if ((counts.selected > 0 && ts.sentCount + 1 == counts.selected) ||
+                (ts.rangeStart != 0 && shown >= ts.rangeEnd))
+                remaining = 0;
+            if (ts.fullMode != FullAuto)
+                remaining = rs.count - counts.deletion - counts.p - (ts.sentCount + 1);
+            if (!delayGiven && forward)
+                sp.sendDelayTicks = h / CardsPerDelayTick + 1;
+            if (s == StateSelected && ts.rangeStart == 0 && ts.fullMode == FullAuto)
+                positions.add(shown);
+            const int status = remaining <= 0 || esc ? StatusLastFrame : StatusMoreFrames;
+            if (sendRecordFrame(textOf(place), numberOf(place), status) != 0) {
+                long free = queryFreeMemory(0);
+                if (free < 0 || free >= OrganiserFullBytes) {
+                    ps.errorText = formatText(message(MsgTransferStopped), {h});
+                    if (h > AttemptsBeforeResume || counts.marked == 0) {
+                        ts.resumeIndex = k;
+                        ts.resumeNumber = numberAt(position);
+                    }
+                    return TransferFailed;
+                }
+                clearPendingLogLine();
+                ps.errorText = message(MsgOrganiserFull);
+                writeLogError(ps.errorText);
+                showTitle(ps.errorText, row + 4);
+                endLinkOperation();
+                return TransferMemoryFull;
+            }
+            batchClosed = status == StatusLastFrame;
+            clearMarkBits(place, MarkEdited);
+            ++ts.sentCount;
+            if (remaining > 0 && !esc && traceOn())
+                checkTransferKey();
+        }
+        if (remaining <= 0 || esc)
+            break;
+    }
+    positions.flush();
+    frameState().blankLines2To5 = false;
+
+    if (ts.sentCount == 0 && !full) {
+        sendRecordFrame(identificationText(), IdentificationNumber, StatusLastFrame);
+        placeholderSent = true;
+        batchClosed = true;
+    }
+    // A walk whose last card was not eligible sent no last frame; the
+    // organiser would wait in the batch, so it is closed without a card.
+    if (!batchClosed)
+        sendRecordFrame(recoveryFrameData(), RecoveryFrameNumberOpening, StatusLastFrame);
+
+    const bool changedOnly = !full && counts.selected > 0 && ts.fullMode == FullAuto;
+    int sentMessage = changedOnly ? (ts.sentCount == 1 ? MsgChangedCardSent : MsgChangedCardsSent)
+                                  : (ts.sentCount == 1 ? MsgCardSent : MsgCardsSent);
+    sp.statusText = formatText(message(sentMessage), {ts.sentCount});
+    if (ts.rangeStart == 0) {
+        writeLog(sp.statusText);
+        showTitle(sp.statusText, row + 2);
+    }
+
+    if (!full && ts.fullMode == FullAuto && counts.deletion > 0 &&
+        deleteMarkedCards(row, deletes) < 0)
+        return TransferFailed;
+    if (deletes > 0 || placeholderSent) {
+        if (placeholderSent)
+            deleteOnOrganiser(deletes > 0 ? -IdentificationNumber : IdentificationNumber);
+        sendEndOfBatch();
+    }
+    long free = queryFreeMemory(row + 3);
+    if (ts.sentCount != 0 || deletes > 0)
+        lastFileNote(NoteRememberCurrent);
+
+    handOverCardPassword();
+    normalisePasswords(false);
+    sendLinkCommand(LinkCommand::SendVersion);
+    sendLinkCommand(LinkCommand::VersionFollowUp);
+    finalPause(free == 0 ? WaitNoLimit : TransferPauseTicks);
+    endLinkOperation();
+    return TransferDone;
+}
+
+int sendCards(SendMode sendMode, bool force) {
+    const int mode = static_cast<int>(sendMode);
+    // A failed attempt keeps the blank-lines mode for its retries; the
+    // transfer as a whole ends it.
+    struct BlankLinesEnd {
+        ~BlankLinesEnd() { frameState().blankLines2To5 = false; }
+    } blankLinesEnd;
+    TransferState& ts = transferState();
+    SerialPort& sp = serialPort();
+    ProcessState& ps = process();
+    const RecordStore& rs = recordStore();
+    if (ts.fullMode == FullAuto) {
+        if (mode < 2)
+            ts.rangeStart = 0;
+        if (!ensureCardsLoaded())
+            return 0;
+        MarkCounts counts = readCounts();
+        if (counts.selected == rs.count) {
+            clearMarks(0);
+            counts = readCounts();
+        }
+        if ((counts.selected > 0 || counts.deletion > 0) && !organiserHoldsFile())
+            ts.fullMode = FullForced;
+        if (counts.p == rs.count) {
+            if (!confirm(HelpTopicAllP, MsgAllFromBackup, MsgSendAllPlain))
+                return 0;
+            clearMarks(1);
+        }
+    }
+    const int retryLimit = mode + 3;
+    ts.sentCount = 0;
+    sp.bytesSent = 0;
+    ts.resumeIndex = 0;
+    ts.resumeNumber = 0;
+    ts.transferStart = secondsNow();
+    int tries = 0;
+    MarkCounts counts = readCounts();
+    if (counts.selected > 0 && counts.selected == rs.count - counts.deletion - counts.p)
+        ts.fullMode = FullForced;
+    if (force)
+        ts.fullMode = FullForced;
+
+    for (;;) {
+        bool incremental = ts.resumeIndex != 0 || ((counts.selected > 0 || counts.deletion > 0) &&
+                                                   ts.fullMode == FullAuto);
+        int r = transferCards(incremental ? VariantIncremental : 0);
+        if (r == TransferDone)
+            break;
+        if (optionGiven(Option::RemoteRun)) {
+            if (!ps.errorText.empty())
+                writeLogError(ps.errorText);
+            return 1;
+        }
+        if (r == TransferMemoryFull) {
+            waitForKey(WaitNoLimit);
+            return 0;
+        }
+        ++tries;
+        if (tries <= retryLimit && !exchangeState().versionFailed && r != TransferNotOpened &&
+            sp.bytesSent <= RetryByteLimit && !transferScreen().escaped)
+            continue;
+        ts.rangeStart = 0;
+        if (mode > 1)
+            return 1;
+        if (!askRetry(ps.errorText)) {
+            ts.fullMode = FullAuto;
+            return 0;
+        }
+    }
+    if (ts.fullMode == FullAuto && counts.selected > 0 && counts.p == 0 &&
+        sendMode == SendMode::Interactive && confirm(HelpTopicUnmark, 0, MsgUnmarkSent))
+        clearMarks(4);
     return 0;
 }
 
 bool ensureCardsLoaded() {
-    return recordStore().count > 0;
+    if (recordStore().count > 0)
+        return true;
+    fileMenu(2, message(MsgOpenFileFirst));
+    return false;
 }
 
-int offerUnsentCards(int) {
-    return 1;
+bool confirm(int helpTopic, int firstText, int secondText) {
+    KeyboardState& kb = keyboard();
+    int savedTopic = kb.helpTopic;
+    kb.helpTopic = helpTopic;
+    clearRowsFrom(TransferTitleRow + 1, ScreenRows);
+    if (firstText != 0)
+        writeMarkupAt(1, TransferTitleRow + 3, message(firstText));
+    if (secondText != 0)
+        writeMarkupAt(1, TransferTitleRow + 5, message(secondText));
+    bool yes = askYesNo(message(MsgYesNoLetters)) == AnswerYes;
+    kb.helpTopic = savedTopic;
+    return yes;
 }
 
-void resetTransferProgress() {}
+int prepareOrganiser() {
+    TransferState& ts = transferState();
+    bool ok = false;
+    try {
+        ok = connect(serialPort().linkSpeedCode, 0) == ConnectOk;
+    } catch (const AbortPoint&) {
+        ok = false;
+    }
+    if (!ok)
+        return 0;
+    queryFreeMemory(0);
+    if (lastFileNote(NoteRead) == 1)
+        return 1;
+    if (ts.linkFlags & LinkDeclinedFull)
+        return 0;
+    if (confirm(HelpTopicPrepare, MsgNotThisFile, MsgSendAllFirst)) {
+        ts.fullMode = FullChosen;
+        return 2;
+    }
+    ts.linkFlags |= LinkDeclinedFull;
+    return 0;
+}
+
+void sendCardsUnattended() {
+    TransferState& ts = transferState();
+    struct Unattended {
+        ~Unattended() { process().unattended = false; }
+    } guard;
+    process().unattended = true;
+    frameState().blankLines2To5 = false;
+    ts.rangeStart = 0;
+    sendCards(SendMode::BeforeDialOut, false);
+}
+
+int offerUnsentCards(int failureMessage) {
+    TransferState& ts = transferState();
+    if (!anyEdited())
+        return 1;
+    if (ts.linkFlags & LinkDeclinedUnsent)
+        return -1;
+    KeyboardState& kb = keyboard();
+    int savedTopic = kb.helpTopic;
+    kb.helpTopic = HelpTopicUnsent;
+    clearRowsFrom(TransferTitleRow + 1, ScreenRows);
+    writeMarkupAt(1, TransferTitleRow + 3, message(MsgUnsentCards));
+    writeMarkupAt(1, TransferTitleRow + 5, message(MsgSendUnsent));
+    const int errorsBefore = linkLog().errorCount;
+    if (askYesNo(message(MsgYesNoLetters)) != AnswerYes) {
+        ts.linkFlags |= LinkDeclinedUnsent;
+        clearRowsFrom(TransferTitleRow + 1, ScreenRows);
+        kb.helpTopic = savedTopic;
+        return -1;
+    }
+    sendCardsUnattended();
+    clearRowsFrom(TransferTitleRow + 1, ScreenRows);
+    const bool clean = linkLog().errorCount == errorsBefore;
+    if (!clean && failureMessage != 0)
+        showTitle(message(failureMessage), TransferTitleRow + 4);
+    kb.helpTopic = savedTopic;
+    return clean ? 1 : 0;
+}
 
 } // namespace vok

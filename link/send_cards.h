@@ -1,8 +1,28 @@
-// Sending the cards of the record store to the organiser, in full or only
-// the changed ones, and the questions that lead up to a transfer.
+// Sending the card file to the organiser: a full transfer ("RUD") replaces
+// the organiser's card index with the store's cards, an incremental one
+// ("RIR") deletes the old copies of the selected and deletion-marked cards
+// and sends the selected ones again. A failed attempt is retried, resuming
+// at the card it failed on; an acknowledged card loses its MarkEdited, so
+// what the organiser has not received stays visible. The transfer ends by
+// handing a changed card password to the organiser and by noting the card
+// file and the organiser's free memory, which tells the next transfer
+// whether the organiser still holds this card file.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace vok {
+
+// Transfer results.
+constexpr int TransferDone = 0;
+constexpr int TransferFailed = -1;
+constexpr int TransferNotOpened = -2;
+constexpr int TransferMemoryFull = -3;
+
+// transferCards variants: incremental, and connect quietly.
+constexpr int VariantIncremental = 8;
+constexpr int VariantQuiet = 1;
 
 // Who asks for a transfer.
 enum class SendMode {
@@ -11,16 +31,87 @@ enum class SendMode {
     Batch = 3,         // the batch dial-out: no prompts after failures
 };
 
+// fullMode values.
+constexpr int FullAuto = 0;
+constexpr int FullForced = 1;
+constexpr int FullChosen = 2;
+
+// linkFlags bits.
+constexpr int LinkDeclinedFull = 4;
+constexpr int LinkDeclinedUnsent = 2;
+
+// A card that is not acknowledged with less free memory than this means the
+// organiser is full.
+constexpr long OrganiserFullBytes = 308;
+// Beyond this many bytes sent, failures are no longer retried unasked.
+constexpr std::uint32_t RetryByteLimit = 16348;
+// The pause before each frame grows by one tick every this many cards.
+constexpr int CardsPerDelayTick = 175;
+
+constexpr int HelpTopicTransfer = 41;
+constexpr int HelpTopicAllP = 34;
+constexpr int HelpTopicUnmark = 35;
+constexpr int HelpTopicUnsent = 33;
+constexpr int HelpTopicPrepare = 45;
+constexpr int MsgFullTitle = 186;
+constexpr int MsgIncrementalTitle = 187;
+constexpr int MsgDeletingOldCopies = 188;
+constexpr int MsgCardTransfer = 190;
+constexpr int MsgSentCardsLog = 191;
+constexpr int MsgSendingCard = 192;
+constexpr int MsgOrganiserFull = 193;
+constexpr int MsgTransferStopped = 194;
+constexpr int MsgCardSent = 195;
+constexpr int MsgCardsSent = 196;
+constexpr int MsgChangedCardSent = 197;
+constexpr int MsgChangedCardsSent = 198;
+constexpr int MsgDeletedCardsLog = 199;
+constexpr int MsgDeletingCard = 200;
+constexpr int MsgCardDeleted = 201;
+constexpr int MsgCardsDeleted = 202;
+constexpr int MsgUnsentCards = 264;
+constexpr int MsgSendUnsent = 265;
+constexpr int MsgOpenFileFirst = 280;
+constexpr int MsgNotThisFile = 281;
+constexpr int MsgSendAllFirst = 282;
+constexpr int MsgAllFromBackup = 283;
+constexpr int MsgSendAllPlain = 284;
+constexpr int MsgUnmarkSent = 285;
+
+struct TransferState {
+    int fullMode = FullAuto;
+    int rangeStart = 0; // 1-based list positions; 0: the whole list
+    int rangeEnd = 0;
+    int resumeIndex = 0;  // loop index an interrupted transfer resumes at
+    int resumeNumber = 0; // record number of the card it failed on
+    int sentCount = 0;
+    long transferStart = 0; // seconds of the day
+    int linkFlags = 0;
+};
+
+TransferState& transferState();
+
+// Before each send-menu item: a new transfer starts from its beginning.
+void resetTransferProgress();
+
 // 0 done or declined; 1 ended with an error reported to an unattended
-// caller or to the batch dial-out. force asks for a full transfer.
+// caller or to the batch dial-out. force asks for a full transfer. A
+// blank-lines mode set for it ends with it.
 int sendCards(SendMode mode, bool force);
+// One attempt; TransferDone or a failure result (errorText set).
+int transferCards(int variant);
 // True when the store holds cards; otherwise offers to open a card file.
 bool ensureCardsLoaded();
-// 1 nothing unsent, or sent without new errors; 0 sent with errors (then
-// failureMessage, when not 0, is shown); -1 declined.
+// Asks yes or no with the texts (message numbers, 0 for none) on the rows
+// 3 and 5 below the title row.
+bool confirm(int helpTopic, int firstText, int secondText);
+// 1 the organiser holds the current card file, 2 a full transfer was
+// chosen, 0 no connection or declined.
+int prepareOrganiser();
+// sendCards without questions.
+void sendCardsUnattended();
+// Offers to send the cards the organiser has not received: 1 none or sent
+// without errors, 0 sent with errors, -1 declined.
 int offerUnsentCards(int failureMessage);
-// Before each send-menu item: the resume point and the sent count start
-// again from 0.
-void resetTransferProgress();
 
 } // namespace vok

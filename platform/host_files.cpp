@@ -581,6 +581,7 @@ std::unique_ptr<DosFile> HostFiles::open(const std::string& dosPath, OpenMode mo
         flags |= O_RDONLY;
         break;
     case OpenMode::Write:
+    case OpenMode::WritePrivate:
         flags |= O_WRONLY | O_CREAT | O_TRUNC;
         break;
     case OpenMode::Append:
@@ -599,7 +600,15 @@ std::unique_ptr<DosFile> HostFiles::open(const std::string& dosPath, OpenMode mo
         return nullptr;
     }
     for (;;) {
-        int fd = faulted(faults_, FileCall::Open, host) ? -1 : ::open(host.c_str(), flags, 0666);
+        const mode_t created = mode == OpenMode::WritePrivate ? 0600 : 0666;
+        int fd = faulted(faults_, FileCall::Open, host) ? -1 : ::open(host.c_str(), flags, created);
+        // An existing file keeps its mode through O_TRUNC; a private one is
+        // narrowed before anything is written into it.
+        if (fd >= 0 && mode == OpenMode::WritePrivate && ::fchmod(fd, 0600) != 0) {
+            lastError_ = DosErrAccessDenied;
+            ::close(fd);
+            return nullptr;
+        }
         if (fd >= 0) {
             lastError_ = 0;
             return std::make_unique<HostDosFile>(fd, device, hook_, faults_, host);

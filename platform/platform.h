@@ -134,7 +134,9 @@ class DosFile {
     virtual bool close() = 0;
 };
 
-enum class OpenMode { Read, Write, Append, ReadWrite };
+// WritePrivate is Write for a file only its owner may read and write (the
+// password file): created so from the start, never widened afterwards.
+enum class OpenMode { Read, Write, Append, ReadWrite, WritePrivate };
 
 class Platform {
   public:

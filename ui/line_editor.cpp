@@ -6,6 +6,7 @@
 #include "store/record_access.h"
 #include "store/record_store.h"
 #include "ui/file_picker.h"
+#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -44,7 +45,7 @@ bool fileNameChar(int ch) {
 }
 
 // Card-field characters for names (field 1) and numbers (field 5) when the
-// caller lends no filter of its own.
+// card views have not installed their own filter.
 int defaultFieldFilter(int ch, int, int field) {
     ch = upcaseChar(static_cast<std::uint8_t>(ch));
     if (field == NumberFieldIndex) {
@@ -55,14 +56,13 @@ int defaultFieldFilter(int ch, int, int field) {
     return (isDigit(ch) || isAsciiLetter(ch) || inSet(ch, NameFieldExtras)) ? ch : 0;
 }
 
-int filterField(const EditContext& context, int ch, int position, int field) {
-    if (context.filterFieldChar)
-        return context.filterFieldChar(ch, position, field);
+int filterField(int ch, int position, int field) {
+    if (uiHooks().filterFieldChar)
+        return uiHooks().filterFieldChar(ch, position, field);
     return defaultFieldFilter(ch, position, field);
 }
 
-bool allowedByMode(const EditContext& context, int mode, int ch, int raw, int c,
-                   const std::string& text) {
+bool allowedByMode(int mode, int ch, int raw, int c, const std::string& text) {
     switch (mode) {
     case EditFileName:
         return fileNameChar(ch);
@@ -86,8 +86,7 @@ bool allowedByMode(const EditContext& context, int mode, int ch, int raw, int c,
         return fileNameChar(ch);
     }
     case EditCardField:
-        return filterField(context, ch, c, NameFieldIndex) != 0 ||
-               filterField(context, ch, c, NumberFieldIndex) != 0;
+        return filterField(ch, c, NameFieldIndex) != 0 || filterField(ch, c, NumberFieldIndex) != 0;
     case EditTimeDate: {
         if (c < 0 || c >= static_cast<int>(std::strlen(TimeDateMask)))
             return false;
@@ -119,9 +118,7 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
 
 void bell() { writeChar(CharBell); }
 
-void clearPreview(int flags, const EditContext& context) {
-    showCardPreview(-1, flags, "", context);
-}
+void clearPreview(int flags) { showCardPreview(-1, flags, ""); }
 
 std::string firstLineOf(int position) {
     std::string line = textOf(recordAt(position));
@@ -130,11 +127,10 @@ std::string firstLineOf(int position) {
 
 // One call of the editor.
 struct Editor {
-    Editor(std::string& text_, int mode_, int maxLength_, int flags_, const EditContext& context_)
-        : out(text_), mode(mode_), maxLength(maxLength_), flags(flags_), context(context_) {}
+    Editor(std::string& text_, int mode_, int maxLength_, int flags_)
+        : out(text_), mode(mode_), maxLength(maxLength_), flags(flags_) {}
     std::string& out;
     int mode, maxLength, flags;
-    const EditContext& context;
     int s = 0, r = 0, c = 0;
     std::string text;
     std::string startingText;
@@ -168,7 +164,8 @@ struct Editor {
         r = whereY();
         keyboard().rightButtonKey = KeyConfirm;
         addClickZone(s, r + 3, s + maxLength, r + 3, KeyEnter);
-        helpAvailable = keyReaderCalls().helpExists(keyboard().helpTopic);
+        UiHooks& hooks = uiHooks();
+        helpAvailable = hooks.helpExists && hooks.helpExists(keyboard().helpTopic);
         if (flags & 0x0F40)
             startingText = out.substr(0, static_cast<std::size_t>(maxLength));
         pending = !startingText.empty();
@@ -176,7 +173,7 @@ struct Editor {
         ProcessState& p = process();
         p.errorText.clear();
         writeText(" [" + std::string(static_cast<std::size_t>(maxLength), ' ') + "]");
-        const int kind = context.fileKind;
+        int kind = hooks.fileKind ? hooks.fileKind() : 0;
         if ((flags & EditShowExtension) && mode == EditFileName)
             writeText(nameWithExtension(kind, ""));
         gotoXY(s, r);
@@ -222,7 +219,7 @@ struct Editor {
         }
         gotoXY(s, r);
         choice = -1;
-        clearPreview(flags, context);
+        clearPreview(flags);
         if (!le.searchText.empty()) {
             if (process().monoDisplay)
                 screen().outputAttribute = AttrMonoBright;
@@ -241,14 +238,15 @@ struct Editor {
     void listKey(KeyCode k, int dir) {
         LineEditorState& le = lineEditor();
         const int count = recordStore().count;
+        UiHooks& hooks = uiHooks();
         if (dir != 0) {
             int m = -1;
             if (choice < 0) {
                 le.searchText = text;
-                if (context.searchList)
-                    m = context.searchList(le.searchText.c_str(), -1 + dir, dir);
-            } else if (context.searchList) {
-                m = context.searchList(le.searchText.c_str(), choice + dir, dir);
+                if (hooks.searchCards)
+                    m = hooks.searchCards(le.searchText.c_str(), -1 + dir, dir);
+            } else if (hooks.searchCards) {
+                m = hooks.searchCards(le.searchText.c_str(), choice + dir, dir);
             }
             if (m >= count)
                 m = -1;
@@ -283,7 +281,7 @@ struct Editor {
                 text = line.substr(0, static_cast<std::size_t>(maxLength));
             }
             if (!text.empty())
-                showCardPreview(listPos, flags, le.searchText, context);
+                showCardPreview(listPos, flags, le.searchText);
             else
                 listPos = lastDir = 0;
         }
@@ -317,14 +315,14 @@ struct Editor {
         LineEditorState& le = lineEditor();
         ProcessState& p = process();
         p.errorText.clear();
-        if (context.nextDialNumber && le.previewedCard >= 0)
-            context.nextDialNumber(le.previewedCard);
+        if (uiHooks().nextDialNumber && le.previewedCard >= 0)
+            uiHooks().nextDialNumber(le.previewedCard);
         if (p.errorText.empty()) {
             bell();
             return;
         }
         text = p.errorText.substr(0, static_cast<std::size_t>(maxLength));
-        showCardPreview(le.previewedCard, flags, text, context);
+        showCardPreview(le.previewedCard, flags, text);
         c = static_cast<int>(text.size());
         blankFieldFrom(0);
         writeText(shown(text));
@@ -339,13 +337,14 @@ struct Editor {
 
     // Editing keys; returns true with result set when the editor is left.
     bool editKey(KeyCode k, int ch, int raw, int& result) {
-        bool allowed = allowedByMode(context, mode, ch, raw, c, text);
+        UiHooks& hooks = uiHooks();
+        bool allowed = allowedByMode(mode, ch, raw, c, text);
         if (!allowed && mode == EditPath)
-            allowed = allowedByMode(context, EditFileName, ch, raw, c, text);
+            allowed = allowedByMode(EditFileName, ch, raw, c, text);
         if (!text.empty() && text[0] == DialMark)
             allowed = false;
         if (ch == DialMark && text.empty() && (flags & (EditDialPrompt | EditAlwaysAccept)) &&
-            context.nextDialCard && context.nextDialCard(0, 0, 0) >= 0) {
+            hooks.nextDialCard && hooks.nextDialCard(0, 0, 0) >= 0) {
             allowed = true;
             queued = KeyPgDn;
         }
@@ -360,7 +359,7 @@ struct Editor {
                 pending = false;
             }
             choice = -1;
-            clearPreview(flags, context);
+            clearPreview(flags);
             lastDir = listPos = 0;
             char stored = static_cast<char>(mode == EditFreeText ? raw : ch);
             if (c < static_cast<int>(text.size()))
@@ -373,7 +372,7 @@ struct Editor {
         }
         if (ch == CharBackspace && c > 0) {
             choice = -1;
-            clearPreview(flags, context);
+            clearPreview(flags);
             if (c == length) {
                 text.pop_back();
                 writeText("\b \b");
@@ -410,14 +409,14 @@ struct Editor {
         }
         if (ch == CharEnter) {
             if (enterAccepted()) {
-                clearPreview(flags, context);
+                clearPreview(flags);
                 result = leave(choice < 0 ? EditTyped : choice + 1);
                 return true;
             }
             bell();
             if ((flags & EditRequireFull) && length < maxLength) {
                 choice = -1;
-                clearPreview(flags, context);
+                clearPreview(flags);
             }
             return false;
         }
@@ -438,7 +437,8 @@ struct Editor {
             --autoMark;
 
             if (k == KeyF1 && helpAvailable) {
-                keyReaderCalls().showHelp(keyboard().helpTopic);
+                if (uiHooks().showHelp)
+                    uiHooks().showHelp(keyboard().helpTopic);
                 ch = NoBellCode;
             }
             if ((k & 0xFF00) == KeyListEntry) {
@@ -485,16 +485,15 @@ LineEditorState& lineEditor() {
     return state;
 }
 
-int editLine(std::string& text, int mode, int maxLength, int flags, const EditContext& context) {
+int editLine(std::string& text, int mode, int maxLength, int flags) {
     if (mode < 0 || mode > EditNameWithExtension)
         mode = EditDigits;
     maxLength = std::clamp(maxLength, 1, EditMaxLength);
-    Editor editor{text, mode, maxLength, flags, context};
+    Editor editor{text, mode, maxLength, flags};
     return editor.run();
 }
 
-void showCardPreview(int position, int flags, const std::string& highlight,
-                     const EditContext& context) {
+void showCardPreview(int position, int flags, const std::string& highlight) {
     LineEditorState& le = lineEditor();
     le.previewedCard = position;
     if (!(flags & EditPreview))
@@ -502,14 +501,15 @@ void showCardPreview(int position, int flags, const std::string& highlight,
     ScreenState& s = screen();
     int x = s.cursorX, y = s.cursorY;
     setWindow(PreviewLeft, PreviewTop, PreviewRight, PreviewBottom);
+    UiHooks& hooks = uiHooks();
     if (position < 0) {
         clearWindow();
         le.dialRotation = 0;
     } else {
         setAttribute(AttrDim);
         splitCard(position);
-        if (context.drawCardBox)
-            context.drawCardBox(position, 1);
+        if (hooks.drawCardBox)
+            hooks.drawCardBox(position, 1);
         RecordStore& store = recordStore();
         store.splitPosition = SplitNone;
         setAttribute(AttrHighlight);
@@ -524,8 +524,8 @@ void showCardPreview(int position, int flags, const std::string& highlight,
             int editPosition =
                 static_cast<int>(at) - static_cast<int>(std::count(joined.begin(), joined.begin() + static_cast<long>(at), '\n'));
             int column = 0, line = 0;
-            if (context.positionToField) {
-                context.positionToField(editPosition, column, line);
+            if (hooks.positionToField) {
+                hooks.positionToField(editPosition, column, line);
             } else if (editPosition < TextCardPositions) {
                 column = editPosition % 24 + 3;
                 line = editPosition / 24 + 3;

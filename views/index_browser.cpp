@@ -3,7 +3,6 @@
 // call of the card editor.
 #include "views/index_browser.h"
 
-#include "core/help_viewer.h"
 #include "core/hot_keys.h"
 #include "core/message_catalog.h"
 #include "core/process.h"
@@ -11,6 +10,7 @@
 #include "store/list_line.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
+#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_format.h"
@@ -473,7 +473,8 @@ Outcome handleKey(Browser& b, int k) {
     if (kb.capsLock && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
         kb.keyShift |= ShiftBit;
     if (k == KeyF1) {
-        showText(HelpTopicBrowser);
+        if (uiHooks().showHelp)
+            uiHooks().showHelp(HelpTopicBrowser);
         return Outcome::Done;
     }
     if (k == KeyStarOf8)

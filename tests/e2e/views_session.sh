@@ -7,6 +7,7 @@ build=$(cd "$1" && pwd)
 source "$2/tests/support/e2e.bash"
 e2e_init views
 yes_letter=$(message 3 | cut -c1 | tr 'A-Z' 'a-z')
+no_letter=$(message 3 | cut -c2 | tr 'A-Z' 'a-z')
 
 # Name, then Tab to Number1 (five fields on), then the number.
 type_card() { keys "$1"; for _ in 1 2 3 4 5; do keys Tab; done; keys "$2"; }
@@ -41,8 +42,11 @@ keys Down Delete
 keys Escape
 to_main_menu
 
-# Quit, answering the save question with yes.
+# Quit: the changed cards are not sent to the organiser, the card file is
+# saved.
 keys "$(quit_key)"
+screen_has "$(message 264 | cut -c1-20)"
+keys "$no_letter"
 keys "$yes_letter"
 # A store without a file asks for the new file's name.
 if tmux -L "$sock" capture-pane -p | grep -qF "[        ]"; then keys cards Enter; fi

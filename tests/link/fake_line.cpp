@@ -38,12 +38,20 @@ void PeerLine::take(std::uint8_t byte) {
         partial.clear();
         return;
     }
+    if (onControl && partial.empty() && (byte == 4 || byte == 0x17 || byte == 6 || byte == 21)) {
+        onControl(byte);
+        return;
+    }
     if (byte != Cr) {
         partial += static_cast<char>(byte);
         return;
     }
     lines.push_back({partial, bitRate});
     partial.clear();
+    if (onLine) {
+        onLine(lines.back().text);
+        return;
+    }
     Answer a = lineDefault;
     if (!lineScript.empty()) {
         a = lineScript.front();

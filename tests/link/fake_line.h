@@ -65,6 +65,11 @@ struct PeerLine {
     std::vector<ReceivedLine> lines; // complete lines
     int probes = 0;                  // ENQs received
     std::vector<int> probeRates;     // the bit rate of each ENQ
+    // When set, answers every complete line in place of the scripts.
+    std::function<void(const std::string&)> onLine;
+    // When set, receives the control bytes sent outside a line (EOT, 0x17,
+    // ACK, NAK) and the probes are still answered as above.
+    std::function<void(std::uint8_t)> onControl;
 
     void queue(std::uint8_t byte, unsigned delayTicks = 0, std::uint8_t errors = 0);
     void queueText(const std::string& text, unsigned delayTicks = 0);

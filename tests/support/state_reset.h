@@ -13,6 +13,7 @@
 #include "link/frames.h"
 #include "link/link_log.h"
 #include "link/serial_port.h"
+#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"
@@ -28,8 +29,8 @@ inline void resetProcessState() {
     keyboard() = KeyboardState{};
     lineEditor() = LineEditorState{};
     screen() = ScreenState{};
-    keyReaderCalls() = KeyReaderCalls{};
-    setTickLinkHooks({});
+    exitHooks() = ExitHooks{};
+    uiHooks() = UiHooks{};
     SerialPort& sp = serialPort();
     sp.device.reset();
     sp = SerialPort{};
