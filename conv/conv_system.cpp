@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int WindowLines = 11;
 constexpr char EndOfFileByte = 0x1A;
+constexpr std::size_t WriteBufferBytes = 64 * 1024;
 
 bool onTerminal() {
     static const bool terminal = [] {
@@ -186,31 +188,72 @@ bool removeFile(const std::string& path) {
 }
 
 bool InputFile::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    return file_ != nullptr;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    block_ = std::make_unique<char[]>(BlockBytes);
+    return true;
 }
 
 InputFile::~InputFile() {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+// False at the end of the file or on a read error, as the C library's
+// reading ends there too.
+bool InputFile::fill() {
+    if (at_ < end_)
+        return true;
+    for (;;) {
+        ssize_t n = ::read(fd_, block_.get(), BlockBytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        at_ = 0;
+        end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n > 0;
+    }
 }
 
 int InputFile::next() {
-    int c = std::fgetc(file_);
-    return c == EOF || c == EndOfFileByte ? -1 : c;
+    if (!fill())
+        return -1;
+    auto c = static_cast<unsigned char>(block_[at_++]);
+    return c == EndOfFileByte ? -1 : c;
 }
 
 int InputFile::peek() {
-    int c = std::fgetc(file_);
-    if (c != EOF)
-        std::ungetc(c, file_);
-    return c == EOF || c == EndOfFileByte ? -1 : c;
+    if (!fill())
+        return -1;
+    auto c = static_cast<unsigned char>(block_[at_]);
+    return c == EndOfFileByte ? -1 : c;
+}
+
+bool InputFile::plainLine(std::string& line, std::size_t maxChars) {
+    if (atEnd_ || !fill())
+        return false;
+    const char* start = block_.get() + at_;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - at_));
+    if (lf == nullptr)
+        return false;
+    std::size_t text = static_cast<std::size_t>(lf - start);
+    std::size_t taken = text + 1;
+    if (text > 0 && start[text - 1] == '\r')
+        --text;
+    // The LF counts as a character, a CR LF as one.
+    if (text + 1 > maxChars || std::memchr(start, '\r', text) != nullptr ||
+        std::memchr(start, '\0', text) != nullptr || std::memchr(start, EndOfFileByte, text) != nullptr)
+        return false;
+    line.assign(start, text);
+    line += '\n';
+    at_ += taken;
+    return true;
 }
 
 bool InputFile::readLine(std::string& line, std::size_t maxChars) {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         return false;
-    return vok::readDosTextLine(*this, line, maxChars, atEnd_);
+    return plainLine(line, maxChars) || vok::readDosTextLine(*this, line, maxChars, atEnd_);
 }
 
 bool OutputFile::open(const std::string& finalPath) {
@@ -220,6 +263,8 @@ bool OutputFile::open(const std::string& finalPath) {
     tempPath_ = dir + "VK$CONV.TMP";
     removeFile(tempPath_);
     file_ = std::fopen(tempPath_.c_str(), "wb");
+    if (file_ != nullptr)
+        std::setvbuf(file_, nullptr, _IOFBF, WriteBufferBytes);
     return file_ != nullptr;
 }
 

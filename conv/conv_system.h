@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace vokconv {
@@ -41,9 +42,14 @@ bool removeFile(const std::string& path);
 
 // Text-mode reading like the DOS C library: lines of at most maxChars
 // characters (the LF kept), CR LF read as LF, 1Ah ends the file, a NUL
-// byte ends the line's text.
+// byte ends the line's text. The file is read in blocks; a line that lies
+// whole in the block and needs no translation but its CR LF is taken in
+// one piece, any other goes through the shared reading byte by byte.
 class InputFile {
   public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
     bool open(const std::string& path);
     bool readLine(std::string& line, std::size_t maxChars);
     ~InputFile();
@@ -52,8 +58,15 @@ class InputFile {
     int peek();
 
   private:
-    std::FILE* file_ = nullptr;
+    static constexpr std::size_t BlockBytes = 64 * 1024;
+    bool fill();
+    bool plainLine(std::string& line, std::size_t maxChars);
+
+    int fd_ = -1;
     bool atEnd_ = false;
+    std::unique_ptr<char[]> block_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
 };
 
 // Writes a file beside its final place and moves it there on commit, after

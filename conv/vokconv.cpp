@@ -78,11 +78,14 @@ std::string upper(std::string text) {
 // Every LF goes out as CR LF, as a DOS text file.
 std::string textModeBytes(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    out.reserve(text.size() + text.size() / 8);
+    std::size_t from = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', from)) {
+        out.append(text, from, lf - from);
+        out += "\r\n";
+        from = lf + 1;
     }
+    out.append(text, from, std::string::npos);
     return out;
 }
 

@@ -5,21 +5,16 @@
 #include "core/process.h"
 #include "core/recovery.h"
 #include "core/timer.h"
+#include "link/link_log.h"
+#include "link/serial_port.h"
 #include "platform/platform.h"
 
 namespace vok {
 
-ExitHooks& exitHooks() {
-    static ExitHooks hooks;
-    return hooks;
-}
-
 void exitProgram(int code) {
-    ExitHooks& hooks = exitHooks();
-    if (code != ExitError && hooks.closeLink)
-        hooks.closeLink();
-    if (hooks.sendEscape)
-        hooks.sendEscape();
+    if (code != ExitError)
+        closeLink();
+    sendEscape();
     removeTimerHandler();
     Platform& p = platform();
     if (code != ExitPrintHandOff) {
@@ -29,8 +24,8 @@ void exitProgram(int code) {
             c = makeCell(' ', 0x07);
         p.setCursorPosition(0, 2);
         p.render();
-        if (hooks.writeFinalLogLine)
-            hooks.writeFinalLogLine();
+        if (!linkLog().exitText.empty())
+            writeLog(linkLog().exitText);
         p.suspendScreen();
         if (code == ExitCardsHandOff)
             p.consoleWrite(std::string("\n") + message(MsgHandOffDone) + "\n\n");

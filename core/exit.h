@@ -11,16 +11,8 @@ constexpr int ExitPrintHandOff = 202;
 constexpr int ExitCardsHandOff = 203;
 
 // Ends the link, sends ESC, restores the timer and the screen (not for 202),
-// writes a pending final log line and ends the process with the code.
+// writes the link log's final line (exitText) when one is set and ends the
+// process with the code.
 [[noreturn]] void exitProgram(int code);
-
-// Shutdown steps that other subsystems contribute (closing the link,
-// sending ESC, the final log line). Each may be left unset.
-struct ExitHooks {
-    void (*closeLink)() = nullptr;
-    void (*sendEscape)() = nullptr;
-    void (*writeFinalLogLine)() = nullptr;
-};
-ExitHooks& exitHooks();
 
 } // namespace vok

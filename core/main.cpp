@@ -1,6 +1,5 @@
 // VOKPC: the desktop companion of the organiser.
 #include "core/program.h"
-#include "core/wiring.h"
 #include "link/serial_port.h"
 #include "platform/linux_platform.h"
 
@@ -10,7 +9,6 @@
 int main(int argc, char** argv) {
     vok::LinuxPlatform host;
     vok::setPlatform(&host);
-    vok::wireSubsystems();
     std::vector<std::string> words;
     words.push_back(host.programPath());
     for (int i = 1; i < argc; ++i)

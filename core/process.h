@@ -46,6 +46,9 @@ struct ProcessState {
     bool mainLoopRunning = false;
     // An unattended link run: message boxes and the loader ask nothing.
     bool unattended = false;
+    // The link's choice of a full transfer; every key read and every menu
+    // that opens clears it.
+    int fullMode = 0;
 };
 
 ProcessState& process();

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/start_picture.h"
 #include "core/timer.h"
+#include "core/wiring.h"
 #include "files/card_files.h"
 #include "link/batch_dial.h"
 #include "link/dial_out.h"
@@ -26,7 +27,6 @@
 #include "platform/platform.h"
 #include "store/list_line.h"
 #include "store/record_store.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
 #include "ui/message_box.h"
@@ -435,7 +435,7 @@ void recordsMenu(const char* title) {
         setWindow(WindowContent);
         clearWindow();
         setCursorShape(0);
-        showFileLine();
+        showRecordCounts();
         openMenu(title ? title : message(MsgRecordsTitle), MainMenuTitleRow, RecordsMenuFirstRow, true);
         for (int i = 0; i < 4; ++i)
             addMenuItem(message(MsgRecordsItemFirst + i));
@@ -542,9 +542,7 @@ void handOff() {
 }
 
 int runProgram(const std::vector<std::string>& words) {
-    UiHooks& ui = uiHooks();
-    ui.handOff = handOff;
-    ui.quitPrompt = [] { quit(nullptr); };
+    wireSubsystems();
     try {
         setStoreFullHandler(storeFull);
         startUp(words);

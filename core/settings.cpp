@@ -16,6 +16,7 @@
 #include "ui/message_box.h"
 #include "ui/screen.h"
 #include "ui/text_format.h"
+#include "views/card_search.h"
 
 #include <algorithm>
 #include <array>
@@ -250,11 +251,12 @@ void drawDialog(int& menuZones) {
     setWindow(WindowContent);
     clearWindow();
     setCursorShape(0);
-    showFileLine();
+    showRecordCounts();
     std::string title = message(MsgSettingsTitle);
     title.erase(std::remove(title.begin(), title.end(), '|'), title.end());
     openMenu(title, TitleRow, FirstItemRow, true);
     menuZones = zoneCount();
+    resetOptionRows();
     addSettingRows();
 }
 
@@ -497,7 +499,9 @@ int chooseSetting(const char* text, int current, int helpTopic) {
     std::string answer;
     if (current >= 0 && current < static_cast<int>(choices.size()))
         answer = choices[static_cast<std::size_t>(current)];
-    int result = editLine(answer, EditFileName, ChooserFieldLength, ChooserEditFlags);
+    EditContext context;
+    context.searchList = searchCards;
+    int result = editLine(answer, EditFileName, ChooserFieldLength, ChooserEditFlags, context);
     closeSecondaryList();
     if (result == EditCancelled)
         return ChoiceCancelled;

@@ -104,7 +104,7 @@ int settingsDialog(int enableMouse);
 // (current directory) between its braces.
 std::string handOffRowText();
 
-// Forgets the row table (a new menu was opened).
+// Forgets the row table; every drawing of the dialog builds it afresh.
 void resetOptionRows();
 
 } // namespace vok

@@ -25,8 +25,7 @@ bool breakChecking = false;
 bool breakInstalled = false;
 
 void sendEscape() {
-    if (linkHooks.sendEscape)
-        linkHooks.sendEscape();
+    linkHooks.sendEscape();
 }
 
 void countDown(std::uint16_t& counter) {
@@ -66,7 +65,7 @@ void timerTick() {
     countDown(t.pollTicks);
     if (t.escapeCountdown != 0 && --t.escapeCountdown == 0)
         sendEscape();
-    if (t.answerWatch && linkHooks.dataReady && linkHooks.dataReady()) {
+    if (t.answerWatch && linkHooks.dataReady()) {
         std::uint8_t b = linkHooks.readByte();
         if (b == ByteAck || b == ByteNak) {
             if (t.remoteState == RemoteAwaitingVerdict) {

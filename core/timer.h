@@ -22,12 +22,14 @@ struct TimerState {
 
 TimerState& timer();
 
-// The link's part of the tick: the UART byte source for the answer watch
-// and the ESC sender. Installed by the serial layer.
+// The calls the tick makes up into the link while the program waits: the
+// UART byte source of the answer watch and the ESC sender of the escape
+// countdown. Each starts as a call that finds no byte and sends nothing;
+// the serial layer sets all three at start (link/services.cpp).
 struct TickLinkHooks {
-    bool (*dataReady)() = nullptr;
-    std::uint8_t (*readByte)() = nullptr;
-    void (*sendEscape)() = nullptr;
+    bool (*dataReady)() = [] { return false; };
+    std::uint8_t (*readByte)() = [] { return std::uint8_t{0}; };
+    void (*sendEscape)() = [] {};
 };
 void setTickLinkHooks(const TickLinkHooks& hooks);
 

@@ -1,31 +1,20 @@
-// The one place where the toolkit's calls up into the program are set: the
-// help viewer, the settings rows, the card views and the link.
+// The one place where the key reader's and the tick's calls up into the
+// program are set: the help viewer, quit and the hand-off, and the link.
 #include "core/wiring.h"
 
 #include "core/help_viewer.h"
-#include "core/settings.h"
-#include "files/file_state.h"
+#include "core/program.h"
 #include "link/services.h"
-#include "ui/hooks.h"
-#include "views/card_editor.h"
-#include "views/card_search.h"
+#include "ui/keyboard.h"
 
 namespace vok {
 
 void wireSubsystems() {
-    UiHooks& ui = uiHooks();
-    ui.showHelp = [](int topic) { showText(topic); };
-    ui.helpExists = helpTopicExists;
-    ui.resetOptionRows = resetOptionRows;
-    ui.searchCards = searchCards;
-    ui.filterFieldChar = filterFieldChar;
-    ui.drawCardBox = drawCardBox;
-    ui.positionToField = [](int editPosition, int& column, int& line) {
-        FieldCell cell = positionToField(editPosition);
-        column = cell.cellX;
-        line = cell.cellY;
-    };
-    ui.fileKind = [] { return fileState().fileKind; };
+    KeyReaderCalls& keys = keyReaderCalls();
+    keys.showHelp = [](int topic) { showText(topic); };
+    keys.helpExists = helpTopicExists;
+    keys.quitPrompt = [] { quit(nullptr); };
+    keys.handOff = handOff;
     wireLinkServices();
 }
 

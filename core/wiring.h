@@ -1,5 +1,5 @@
-// Connects the subsystems of the real program: sets the toolkit's calls up
-// into the help viewer, the settings, the card views and the link.
+// Connects the subsystems of the real program: sets every entry of the key
+// reader's and the tick's call tables. runProgram calls it first.
 #pragma once
 
 namespace vok {

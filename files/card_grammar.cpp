@@ -27,10 +27,10 @@ constexpr int CsvPairCount = 4;
 constexpr int CardPairCount = 3;
 constexpr int CsvTrailingEmptyFields = 8;
 
-bool isLetter(unsigned char c) {
+constexpr bool isLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool isDigit(unsigned char c) {
+constexpr bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 char lower(char c) {
@@ -56,10 +56,30 @@ std::string cut(std::string text, std::size_t width) {
     return text;
 }
 
-std::string field(const std::vector<std::string_view>& fields, int i) {
-    return i < static_cast<int>(fields.size()) ? std::string(fields[static_cast<std::size_t>(i)])
-                                               : std::string();
+std::string_view field(const std::vector<std::string_view>& fields, int i) {
+    return i < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(i)]
+                                               : std::string_view();
 }
+
+// What a character may stay as in a card line and in a telephone number,
+// looked up once a byte: the converter passes every byte of its input here.
+struct CharacterKinds {
+    bool line[256] = {};
+    bool number[256] = {};
+    constexpr CharacterKinds() {
+        for (int c = 0; c < 256; ++c) {
+            auto u = static_cast<unsigned char>(c);
+            bool digit = c >= '0' && c <= '9';
+            line[c] = isLetter(u) || digit;
+            number[c] = digit;
+        }
+        for (const char* p = LinePunctuation; *p; ++p)
+            line[static_cast<unsigned char>(*p)] = true;
+        for (const char* p = NumberCharacters; *p; ++p)
+            number[static_cast<unsigned char>(*p)] = true;
+    }
+};
+constexpr CharacterKinds kKinds;
 
 } // namespace
 
@@ -136,8 +156,8 @@ std::string normaliseText(std::string_view text, int mode) {
     std::size_t end = text.size();
     while (end > start && text[end - 1] == ' ')
         --end;
-    std::string out;
-    out.reserve(end - start);
+    std::string out(end - start, ' ');
+    char* to = out.data();
     bool ampersandKept = false;
     for (std::size_t i = start; i < end; ++i) {
         char c = text[i];
@@ -146,9 +166,9 @@ std::string normaliseText(std::string_view text, int mode) {
         auto u = static_cast<unsigned char>(c);
         bool allowed;
         if (mode == NormaliseNumber) {
-            allowed = isDigit(u) || inSet(NumberCharacters, c);
+            allowed = kKinds.number[u];
         } else {
-            allowed = isLetter(u) || isDigit(u) || inSet(LinePunctuation, c);
+            allowed = kKinds.line[u];
             if (mode == NormaliseLabel && c == '&' && !ampersandKept) {
                 allowed = true;
                 ampersandKept = true;
@@ -170,7 +190,7 @@ std::string normaliseText(std::string_view text, int mode) {
                 break;
             }
         }
-        out += c;
+        *to++ = c;
     }
     return out;
 }
@@ -188,13 +208,20 @@ bool isTelephoneText(std::string_view text) {
 std::vector<std::string_view> quotedFields(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
+    // Fields are short: a plain scan beats a library search started per quote.
+    auto quoteFrom = [line](std::size_t from) {
+        while (from < line.size() && line[from] != '"')
+            ++from;
+        return from < line.size() ? from : std::string_view::npos;
+    };
     std::vector<std::string_view> fields;
+    fields.reserve(CsvMinimumFields + 1);
     std::size_t at = 0;
     for (;;) {
-        std::size_t open = line.find('"', at);
+        std::size_t open = quoteFrom(at);
         if (open == std::string_view::npos)
             break;
-        std::size_t close = line.find('"', open + 1);
+        std::size_t close = quoteFrom(open + 1);
         if (close == std::string_view::npos) {
             fields.push_back(line.substr(open + 1));
             break;

@@ -47,7 +47,9 @@ constexpr int MergeResultRow = 7;
 constexpr int BaseNameChars = 8;
 constexpr int FullNameChars = 12;
 constexpr int MergePauseTicks = 150;
-constexpr int CommandLinePauseTicks = 1;
+// A file named on the command line opens without a pause: one tick showed
+// the count for a blink that nobody could read, and the status line keeps it.
+constexpr int NoPause = -1;
 constexpr int NormalPauseTicks = 75;
 
 bool unattendedRun() { return process().unattended; }
@@ -253,7 +255,7 @@ int pauseTicks(bool merge, bool useCommandLine) {
         return WaitNoLimit;
     if (merge)
         return MergePauseTicks;
-    return useCommandLine ? CommandLinePauseTicks : NormalPauseTicks;
+    return useCommandLine ? NoPause : NormalPauseTicks;
 }
 
 } // namespace
@@ -319,8 +321,10 @@ int loadCardFile(LoadSource source, bool merge) {
         name = start;
         int flags = EditListMode | (start.empty() ? 0 : EditOfferStart);
         int result = withExtension
-                         ? editLine(name, EditFileName, BaseNameChars, flags | EditShowExtension)
-                         : editLine(name, EditNameWithExtension, FullNameChars, flags);
+                         ? editLine(name, EditFileName, BaseNameChars, flags | EditShowExtension,
+                                    nameFieldContext())
+                         : editLine(name, EditNameWithExtension, FullNameChars, flags,
+                                    nameFieldContext());
         if (result == EditCancelled)
             return LoadAbandoned;
         trimTrailingBlanks(name);
@@ -423,8 +427,9 @@ int loadCardFile(LoadSource source, bool merge) {
     }
     if (fromSnapshot)
         rs.changeCount = 0;
-    if (!newFile)
-        waitForKey(pauseTicks(merge, useCommandLine));
+    int pause = pauseTicks(merge, useCommandLine);
+    if (!newFile && pause != NoPause)
+        waitForKey(pause);
     if (!merge) {
         ps.currentFileName = name;
         ps.currentFileDrive = ps.browseDrive;

@@ -159,8 +159,10 @@ bool runDialogue(bool quiet, SaveChoice& c) {
         const std::string start = c.name;
         int flags = (listed ? EditListMode : 0) | (start.empty() ? 0 : EditOfferStart);
         int result = c.freeName
-                         ? editLine(c.name, EditNameWithExtension, FullNameChars, flags)
-                         : editLine(c.name, EditFileName, BaseNameChars, flags | EditShowExtension);
+                         ? editLine(c.name, EditNameWithExtension, FullNameChars, flags,
+                                    nameFieldContext())
+                         : editLine(c.name, EditFileName, BaseNameChars, flags | EditShowExtension,
+                                    nameFieldContext());
         trimTrailingBlanks(c.name);
         if (result == EditCancelled || c.name.empty() || !isPlainFileName(c.name))
             return false;

@@ -108,7 +108,7 @@ bool editCardName(std::string& name, int prompt, bool offerStart) {
     writeMarkup(message(prompt));
     int flags =
         EditListMode | EditShowExtension | (offerStart && !name.empty() ? EditOfferStart : 0);
-    int result = editLine(name, EditFileName, BaseNameChars, flags);
+    int result = editLine(name, EditFileName, BaseNameChars, flags, nameFieldContext());
     trimTrailingBlanks(name);
     return result != EditCancelled && !name.empty() && isPlainFileName(name);
 }
@@ -371,7 +371,8 @@ void renameCardFile() {
         gotoXY(PromptColumn, PromptRow);
         writeMarkup(message(MsgRenameNewPrompt));
         std::string newName;
-        int result = editLine(newName, EditFileName, BaseNameChars, EditShowExtension);
+        int result = editLine(newName, EditFileName, BaseNameChars, EditShowExtension,
+                              nameFieldContext());
         trimTrailingBlanks(newName);
         if (result == EditCancelled || newName.empty() || !isPlainFileName(newName))
             return;
@@ -421,8 +422,8 @@ int changeDataDirectory(int flags) {
                                                                    : MinimumPathRoom;
         if (room > EditMaxLength)
             room = EditMaxLength;
-        int result =
-            editLine(text, EditPath, room, (listed > 0 ? EditListMode : 0) | EditOfferStart);
+        int result = editLine(text, EditPath, room,
+                              (listed > 0 ? EditListMode : 0) | EditOfferStart, nameFieldContext());
         trimTrailingBlanks(text);
         if (result == EditCancelled || text.empty())
             return 0;

@@ -2,6 +2,7 @@
 #include "files/file_state.h"
 
 #include "core/process.h"
+#include "views/card_search.h"
 
 namespace vok {
 
@@ -26,6 +27,13 @@ std::string kindExtension(int kind) {
 std::string kindPatternExtension(int kind) {
     std::string ext = kindExtension(kind);
     return ext.empty() ? std::string(".*") : ext;
+}
+
+EditContext nameFieldContext() {
+    EditContext context;
+    context.fileKind = fileState().fileKind;
+    context.searchList = searchCards;
+    return context;
 }
 
 bool isPlainFileName(const std::string& name) {

@@ -2,6 +2,8 @@
 // card file) with the message numbers of the file dialogues.
 #pragma once
 
+#include "ui/line_editor.h"
+
 #include <string>
 
 namespace vok {
@@ -99,5 +101,8 @@ std::string kindExtension(int kind);
 std::string kindPatternExtension(int kind);
 // A name the user typed or picked holds no drive, path separator or "..".
 bool isPlainFileName(const std::string& name);
+// What a name field of the file dialogues lends the line editor: the
+// current kind's extension and the search of the listed names.
+EditContext nameFieldContext();
 
 } // namespace vok

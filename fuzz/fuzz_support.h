@@ -13,7 +13,6 @@
 #include "link/serial_port.h"
 #include "platform/test_platform.h"
 #include "store/record_store.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"

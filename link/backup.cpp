@@ -138,7 +138,7 @@ int receiveBackup(int connectFlags) {
     countMarks();
     const RecordStore& rs = recordStore();
     if (rs.count > 0 && rs.markedClass2 == rs.count)
-        clearMarks(1);
+        clearMarks(ClearAllMarksAndP);
     finalPause(BackupPauseTicks);
     return 0;
 }

@@ -7,4 +7,6 @@ void cardFileDialOut() {}
 
 void commandLineDialOut(BatchStart) {}
 
+int idleScreen(bool) { return 0; }
+
 } // namespace vok

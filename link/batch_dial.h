@@ -14,5 +14,8 @@ enum class BatchStart {
 void cardFileDialOut();
 // Start-up's unattended run with the values of "/sr:", "/u:" and "/m:".
 void commandLineDialOut(BatchStart start);
+// The idle display after the idle countdown, or while a scheduled start
+// waits; -1 when a scheduled wait was cancelled with Esc.
+int idleScreen(bool scheduled);
 
 } // namespace vok

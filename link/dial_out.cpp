@@ -1,6 +1,8 @@
 // Dial-out. Not built yet: the actions return at once.
 #include "link/dial_out.h"
 
+#include "link/serial_port.h"
+
 namespace vok {
 
 DialOutState& dialOutState() {
@@ -17,5 +19,16 @@ int remoteTransfer() {
 }
 
 void unattendedRemoteRun() {}
+
+int remoteLoginPoll() { return 1; }
+
+void endAbandonedDial() {
+    DialOutState& d = dialOutState();
+    if (!d.dialConnected && !d.dialWaiting)
+        return;
+    sendEscape();
+    d.dialConnected = false;
+    d.dialWaiting = false;
+}
 
 } // namespace vok

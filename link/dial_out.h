@@ -9,6 +9,8 @@ namespace vok {
 
 struct DialOutState {
     std::string dialNumber; // the number dialled last, kept by snapshots
+    bool dialConnected = false; // the organiser reported the remote connection
+    bool dialWaiting = false;   // the elapsed dial time is on the screen
 };
 
 DialOutState& dialOutState();
@@ -19,5 +21,10 @@ int sendRemoteMessage();
 int remoteTransfer();
 // The run of "/rs:" at the first main-menu cycle; ends the program.
 void unattendedRemoteRun();
+// Run from every key wait: answers a remote log-in; always 1.
+int remoteLoginPoll();
+// Run from a key wait while no remote answer is awaited: a dial connection
+// still open is abandoned (ESC to the organiser, both flags cleared).
+void endAbandonedDial();
 
 } // namespace vok

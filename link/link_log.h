@@ -16,6 +16,8 @@ struct LinkLogState {
     std::string pendingLine;
     int errorCount = 0;
     bool logSuppressed = false;
+    // The final line, written as the program ends (empty: none).
+    std::string exitText;
 };
 
 LinkLogState& linkLog();

@@ -173,7 +173,7 @@ int restoreCards(int flags) {
     lastFileNote(NoteRead);
     lastFileNote(NoteWriteIfRemembered);
     if (ts.sentCount == rs.count)
-        clearMarks(4);
+        clearMarks(ClearKeepingDeletionAndP);
     finalPause(free == 0 ? WaitNoLimit : TransferPauseTicks);
     endLinkOperation();
     return 0;
@@ -187,7 +187,7 @@ int restoreMenu() {
     if (rs.markedCount > 0) {
         bool yes = confirm(HelpTopicRestore, MsgRestoreAll, 0);
         if (yes)
-            clearMarks(4);
+            clearMarks(ClearKeepingDeletionAndP);
         else if (rs.markedClass2 == 0)
             return 0;
         clearRowsFrom(TransferTitleRow + 1, ScreenRows);

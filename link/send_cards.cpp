@@ -358,7 +358,7 @@ int sendCards(SendMode sendMode, bool force) {
             return 0;
         MarkCounts counts = readCounts();
         if (counts.selected == rs.count) {
-            clearMarks(0);
+            clearMarks(ClearAllMarks);
             counts = readCounts();
         }
         if ((counts.selected > 0 || counts.deletion > 0) && !organiserHoldsFile())
@@ -366,7 +366,7 @@ int sendCards(SendMode sendMode, bool force) {
         if (counts.p == rs.count) {
             if (!confirm(HelpTopicAllP, MsgAllFromBackup, MsgSendAllPlain))
                 return 0;
-            clearMarks(1);
+            clearMarks(ClearAllMarksAndP);
         }
     }
     const int retryLimit = mode + 3;
@@ -411,14 +411,14 @@ int sendCards(SendMode sendMode, bool force) {
     }
     if (ts.fullMode == FullAuto && counts.selected > 0 && counts.p == 0 &&
         sendMode == SendMode::Interactive && confirm(HelpTopicUnmark, 0, MsgUnmarkSent))
-        clearMarks(4);
+        clearMarks(ClearKeepingDeletionAndP);
     return 0;
 }
 
 bool ensureCardsLoaded() {
     if (recordStore().count > 0)
         return true;
-    fileMenu(2, message(MsgOpenFileFirst));
+    fileMenu(FileMenuLoadFirst, message(MsgOpenFileFirst));
     return false;
 }
 

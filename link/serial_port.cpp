@@ -132,14 +132,7 @@ void resetModemLines() {
     discardReceived();
 }
 
-void PortPoller::pause() {
-    if (quickLooks_ > 0) {
-        --quickLooks_;
-        spinWait(1);
-    } else {
-        idlePoint();
-    }
-}
+void PortPoller::pause() { idlePoint(); }
 
 LinkResult waitTransmitterIdle(std::uint8_t value) {
     std::uint8_t lsr = readLineStatus();
@@ -175,6 +168,7 @@ LinkResult sendByte(std::uint8_t byte) {
     setModemControl(McrDtrRts);
     sp.device->writeByte(byte);
     ++sp.bytesSent;
+    sp.lineUsed = true;
     r = waitTransmitterIdle(byte);
     setModemControl(McrDtr);
     return r;
@@ -203,12 +197,19 @@ LinkResult receiveByte(std::uint16_t timeoutTicks) {
 }
 
 void closeLink() {
+    // A line that carried nothing in this run has no link to close; waiting
+    // for an answer there would only hold up the exit.
+    if (!serialPort().device || !serialPort().lineUsed)
+        return;
     sendByte(ByteEot);
     receiveByte(CloseAnswerTicks);
     setModemControl(McrOff);
 }
 
-void sendEscape() { sendByte(ByteEsc); }
+void sendEscape() {
+    if (serialPort().device)
+        sendByte(ByteEsc);
+}
 
 const char* lineStatusText(LinkResult result) {
     auto status = static_cast<std::uint8_t>(result >> 8);

@@ -65,6 +65,8 @@ struct SerialPort {
     int linkSpeedCode = SpeedCode115200;
     bool tryOtherPort = false;
     std::uint32_t bytesSent = 0;
+    // Set by the first byte written to a device in this run.
+    bool lineUsed = false;
     bool simulatedLink = false;
     LinkTrace linkTrace = LinkTrace::Absent;
     int sendDelayTicks = 1;
@@ -116,9 +118,9 @@ void discardReceived();
 // MCR := 0 and the receive buffer emptied: done before every connection.
 void resetModemLines();
 // Ends a link at program exit: EOT, up to 4 ticks for an answer (ignored),
-// all modem lines off.
+// all modem lines off; nothing when no byte went out on the line in this run.
 void closeLink();
-// Sends ESC to the organiser.
+// Sends ESC to the organiser; nothing without a port.
 void sendEscape();
 
 // The message naming the first status bit of the result's high byte
@@ -136,15 +138,13 @@ void spinWait(int n);
 // program, '0' removes the trace, '1' switches it on. Returns the key.
 int checkTransferKey();
 
-// The waiting style of every link loop: a run of quick looks at the port
-// (a byte at the line rate takes well under a tick), then one poll point
-// per tick, so a slow answer costs no processor time.
+// The waiting style of every link loop: one idle point a look, which sleeps
+// in the platform until the port has a byte, the transmitter should have
+// drained, a key comes or the next tick is due, so waiting costs no
+// processor time and a byte is seen as soon as it arrives.
 class PortPoller {
   public:
     void pause();
-
-  private:
-    int quickLooks_ = 2000;
 };
 
 } // namespace vok

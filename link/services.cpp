@@ -1,11 +1,12 @@
 // The link's entries in the core, the exit path, the toolkit and the tick.
 #include "link/services.h"
 
-#include "core/exit.h"
 #include "core/options.h"
 #include "core/timer.h"
+#include "link/batch_dial.h"
+#include "link/dial_out.h"
 #include "link/serial_port.h"
-#include "ui/hooks.h"
+#include "ui/keyboard.h"
 
 namespace vok {
 
@@ -23,13 +24,12 @@ void setTrace(bool on) { serialPort().linkTrace = on ? LinkTrace::On : LinkTrace
 } // namespace
 
 void wireLinkServices() {
-    ExitHooks& exits = exitHooks();
-    exits.closeLink = closeLink;
-    exits.sendEscape = sendEscape;
-
-    UiHooks& ui = uiHooks();
-    ui.sendEscape = sendEscape;
-    ui.setLinkTrace = setTrace;
+    KeyReaderCalls& keys = keyReaderCalls();
+    keys.remoteLoginPoll = [] { remoteLoginPoll(); };
+    keys.endAbandonedDial = endAbandonedDial;
+    keys.idleScreen = [] { idleScreen(false); };
+    keys.sendEscape = sendEscape;
+    keys.setLinkTrace = setTrace;
 
     setTickLinkHooks({portDataReady, portReadByte, sendEscape});
 }

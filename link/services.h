@@ -1,6 +1,5 @@
-// Wiring the link into the program: the exit path's link steps, the
-// toolkit's link hooks and the tick handler's byte source, plus the link
-// settings taken from the command line.
+// Wiring the link into the program: the key reader's and the tick's calls
+// up into the link, plus the link settings taken from the command line.
 #pragma once
 
 namespace vok {

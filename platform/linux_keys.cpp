@@ -711,6 +711,10 @@ void applyMouseEvent(MouseReport& state, const MouseEvent& event) {
 void KeyboardBuffer::feed(std::string_view bytes, std::int64_t nowMs) {
     if (bytes.empty())
         return;
+    // What waited the escape time alone is settled before the new bytes
+    // join it, even when nobody asked in between: an Esc followed by
+    // nothing in time is the Esc key, never the start of a sequence.
+    settle(nowMs);
     pending_.append(bytes);
     lastByteMs_ = nowMs;
     decodePending(false);

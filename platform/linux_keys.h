@@ -53,7 +53,9 @@ void applyMouseEvent(MouseReport& state, const MouseEvent& event);
 // read, key words, mouse states and breaks come out.
 class KeyboardBuffer {
   public:
-    static constexpr int DefaultEscapeDelayMs = 100;
+    // Short enough that Esc acts at once on a local terminal, long enough
+    // for the bytes of one key sequence; ESCDELAY sets it for slow links.
+    static constexpr int DefaultEscapeDelayMs = 25;
     static constexpr std::size_t MaxQueuedKeys = 4096;
     static constexpr std::size_t MaxQueuedMouseChanges = 64;
 

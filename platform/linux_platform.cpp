@@ -5,6 +5,7 @@
 #include "platform/linux_codepage.h"
 #include "platform/linux_serial.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -413,22 +414,27 @@ void LinuxPlatform::idle() {
     SerialWaitSet serial = serialWaitSet();
     if (keyboard_.keyWaiting() || breakSignalled || serial.dataBuffered)
         return;
+    // Sleep until the next tick, a byte from the terminal or a port, room
+    // to write, a pending key sequence's time-out or the transmitter's
+    // expected end, whichever comes first.
     std::int64_t elapsed = monotonicNs() - clockStartNs_;
-    std::int64_t untilTickNs = tickDueNs(ticksAt(elapsed) + 1) - elapsed;
-    int timeoutMs = static_cast<int>((untilTickNs + 999999) / 1000000);
+    std::int64_t timeoutNs = tickDueNs(ticksAt(elapsed) + 1) - elapsed;
     int settleMs = keyboard_.msUntilSettle(monotonicMs());
-    if (settleMs >= 0 && settleMs < timeoutMs)
-        timeoutMs = settleMs;
+    if (settleMs >= 0)
+        timeoutNs = std::min<std::int64_t>(timeoutNs, std::int64_t{settleMs} * 1000000);
+    if (serial.drainNs >= 0)
+        timeoutNs = std::min(timeoutNs, serial.drainNs);
+    timeoutNs = std::max<std::int64_t>(timeoutNs, 0);
     std::vector<pollfd> fds;
     if (readsTerminal() && (!stdinTerminal_ || terminal_.drawing()))
         fds.push_back({STDIN_FILENO, POLLIN, 0});
-    if (timeoutMs < 0)
-        timeoutMs = 0;
     for (int fd : serial.readFds)
         fds.push_back({fd, POLLIN, 0});
     for (int fd : serial.writeFds)
         fds.push_back({fd, POLLOUT, 0});
-    ::poll(fds.data(), fds.size(), timeoutMs);
+    timespec timeout{static_cast<time_t>(timeoutNs / NsPerSecond),
+                     static_cast<long>(timeoutNs % NsPerSecond)};
+    ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
     pumpInput();
 }
 

@@ -2,8 +2,11 @@
 #include "platform/linux_serial.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +21,12 @@ constexpr std::size_t MaxTransmitBytes = 1 << 16;
 constexpr std::size_t ReadChunk = 4096;
 constexpr std::uint8_t McrDtr = 0x01;
 constexpr std::uint8_t McrRts = 0x02;
+// Start bit, seven data bits, parity and stop bit, or eight and no parity.
+constexpr std::int64_t BitsPerCharacter = 10;
+constexpr std::int64_t NsPerSecond = 1000000000;
+// Device numbers of pty slaves (Unix 98 ptys).
+constexpr unsigned PtySlaveFirstMajor = 136;
+constexpr unsigned PtySlaveLastMajor = 143;
 
 // With PARMRK a byte that arrived with a parity or framing error comes as
 // FFh 00h byte, a break as FFh 00h 00h, and a real FFh doubled.
@@ -37,6 +46,20 @@ constexpr SpeedRow kSpeeds[] = {
 std::set<const LinuxSerialDevice*>& openDevices() {
     static std::set<const LinuxSerialDevice*> devices;
     return devices;
+}
+
+std::int64_t monotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * NsPerSecond + ts.tv_nsec;
+}
+
+bool isPtySlave(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    unsigned major = ::major(st.st_rdev);
+    return major >= PtySlaveFirstMajor && major <= PtySlaveLastMajor;
 }
 
 int openDevice(const std::string& path) {
@@ -61,12 +84,18 @@ std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::open(const std::string& de
     int fd = openDevice(devicePath);
     if (fd < 0)
         return nullptr;
+    std::unique_ptr<LinuxSerialDevice> device(new LinuxSerialDevice(fd));
+    device->outputQueue_ = !isPtySlave(fd);
     termios t{};
     if (::tcgetattr(fd, &t) == 0) {
+        for (const SpeedRow& row : kSpeeds) {
+            if (row.speed == cfgetospeed(&t))
+                device->bitRate_ = row.bitRate;
+        }
         makeRaw(t);
         ::tcsetattr(fd, TCSANOW, &t);
     }
-    return std::unique_ptr<LinuxSerialDevice>(new LinuxSerialDevice(fd));
+    return device;
 }
 
 LinuxSerialDevice::LinuxSerialDevice(int fd) : fd_(fd) {
@@ -88,6 +117,9 @@ SerialWaitSet LinuxSerialDevice::waitSet() const {
     set.readFds.push_back(fd_);
     if (!transmit_.empty())
         set.writeFds.push_back(fd_);
+    int queued = 0;
+    if (outputQueue_ && ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0)
+        set.drainNs = queued * BitsPerCharacter * NsPerSecond / bitRate_;
     return set;
 }
 
@@ -96,6 +128,8 @@ SerialWaitSet serialWaitSet() {
     for (const LinuxSerialDevice* device : openDevices()) {
         SerialWaitSet one = device->waitSet();
         all.dataBuffered = all.dataBuffered || one.dataBuffered;
+        if (one.drainNs >= 0 && (all.drainNs < 0 || one.drainNs < all.drainNs))
+            all.drainNs = one.drainNs;
         all.readFds.insert(all.readFds.end(), one.readFds.begin(), one.readFds.end());
         all.writeFds.insert(all.writeFds.end(), one.writeFds.begin(), one.writeFds.end());
     }
@@ -118,7 +152,10 @@ bool LinuxSerialDevice::configure(int bitRate, LineFormat format) {
     t.c_cflag |= format == LineFormat::SevenEven ? (CS7 | PARENB) : CS8;
     if (::cfsetispeed(&t, speed->speed) != 0 || ::cfsetospeed(&t, speed->speed) != 0)
         return false;
-    return ::tcsetattr(fd_, TCSANOW, &t) == 0;
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0)
+        return false;
+    bitRate_ = bitRate;
+    return true;
 }
 
 void LinuxSerialDevice::markGone() {
@@ -133,6 +170,11 @@ void LinuxSerialDevice::markGone() {
 void LinuxSerialDevice::readAhead() {
     if (gone_)
         return;
+    // The link reads the line status several times a byte; a look within
+    // half a character time of an empty one cannot find a new byte whole.
+    std::int64_t now = monotonicNs();
+    if (now < quietUntilNs_)
+        return;
     // One chunk per look: a line that never pauses (a stuck modem, a
     // device that streams) must not keep a status poll from returning, and
     // the kernel holds the rest until the next look.
@@ -146,8 +188,11 @@ void LinuxSerialDevice::readAhead() {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            hungUp = true;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            quietUntilNs_ = now + BitsPerCharacter / 2 * NsPerSecond / bitRate_;
+            break;
+        }
+        hungUp = true;
         break;
     }
     std::size_t i = 0;
@@ -208,7 +253,7 @@ std::uint8_t LinuxSerialDevice::lineStatus() {
     if (transmit_.empty()) {
         status |= LsrHoldingEmpty;
         int queued = 0;
-        if (gone_ || ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)
+        if (gone_ || !outputQueue_ || ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)
             status |= LsrTransmitterEmpty;
     }
     return status;
@@ -233,11 +278,13 @@ void LinuxSerialDevice::writeByte(std::uint8_t b) {
 }
 
 void LinuxSerialDevice::setModemControl(std::uint8_t mcr) {
-    if (gone_)
+    if (gone_ || !modemLines_)
         return;
     int bits = 0;
-    if (::ioctl(fd_, TIOCMGET, &bits) != 0)
+    if (::ioctl(fd_, TIOCMGET, &bits) != 0) {
+        modemLines_ = errno != ENOTTY && errno != EINVAL;
         return;
+    }
     bits = (mcr & McrDtr) ? (bits | TIOCM_DTR) : (bits & ~TIOCM_DTR);
     bits = (mcr & McrRts) ? (bits | TIOCM_RTS) : (bits & ~TIOCM_RTS);
     ::ioctl(fd_, TIOCMSET, &bits);

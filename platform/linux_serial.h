@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ struct SerialWaitSet {
     std::vector<int> readFds;  // descriptors that may bring bytes
     std::vector<int> writeFds; // descriptors with bytes still to hand over
     bool dataBuffered = false; // bytes already read ahead: no need to wait
+    // Nanoseconds until the host's transmit queue should have gone out at
+    // the line rate (no descriptor event marks that); -1 when it is empty.
+    std::int64_t drainNs = -1;
 };
 
 class LinuxSerialDevice final : public SerialDevice {
@@ -53,6 +57,11 @@ class LinuxSerialDevice final : public SerialDevice {
         std::uint8_t errors;
     };
     int fd_;
+    int bitRate_ = 9600;
+    bool modemLines_ = true;  // false once the device refused them
+    bool outputQueue_ = true; // false for a pty, whose writes never queue
+    // After a read found nothing, no byte can be whole before this moment.
+    std::int64_t quietUntilNs_ = 0;
     bool gone_ = false;
     std::string raw_; // read but not yet unmarked
     std::deque<Received> received_;

@@ -226,7 +226,6 @@ int printDialog() {
     job.layout = static_cast<PrintLayout>(layout);
     job.markedOnly = marked;
     openScreen(HelpTopicPrintLayout);
-    showFileLine();
     setWindow(WindowContent);
     showScreenTitle(message(MsgPrintTitleFirst + layout), LayoutTitleRow);
     if (marked)

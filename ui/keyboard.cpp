@@ -75,10 +75,7 @@ bool isHotKeyLetter(std::uint8_t letter) {
     return letter != 0 && std::strchr(message(MsgHotKeyLetters), letter) != nullptr;
 }
 
-void remotePoll() {
-    if (uiHooks().remoteLoginPoll)
-        uiHooks().remoteLoginPoll();
-}
+void remotePoll() { keyReaderCalls().remoteLoginPoll(); }
 
 void takeStartKeysFromOptions() {
     KeyboardState& k = keyboard();
@@ -109,7 +106,6 @@ KeyCode nextStartKey() {
 // Help keys and F12: true when the key was taken by one of them.
 bool runGlobalAction(KeyCode key) {
     KeyboardState& k = keyboard();
-    UiHooks& hooks = uiHooks();
     int topic = 0;
     if (key == KeyShiftF1 && !k.inHelp)
         topic = HelpTopicShiftF1;
@@ -120,13 +116,11 @@ bool runGlobalAction(KeyCode key) {
     else if (key == KeyF1 && k.helpTopic != 0)
         topic = k.helpTopic;
     if (topic != 0) {
-        if (hooks.showHelp)
-            hooks.showHelp(topic);
+        keyReaderCalls().showHelp(topic);
         return true;
     }
     if (key == KeyF12) {
-        if (hooks.sendEscape)
-            hooks.sendEscape();
+        keyReaderCalls().sendEscape();
         return true;
     }
     return false;
@@ -134,20 +128,15 @@ bool runGlobalAction(KeyCode key) {
 
 void waitForInput() {
     TimerState& t = timer();
-    UiHooks& hooks = uiHooks();
+    const KeyReaderCalls& calls = keyReaderCalls();
     while (!keyAvailable()) {
         std::uint16_t countdown = t.receiveTicks;
         remotePoll();
         t.receiveTicks = countdown;
-        if (t.remoteState == 0 && hooks.dialActive && hooks.dialActive()) {
-            if (hooks.sendEscape)
-                hooks.sendEscape();
-            if (hooks.endDial)
-                hooks.endDial();
-        }
+        if (t.remoteState == 0)
+            calls.endAbandonedDial();
         if (t.receiveTicks == 0) {
-            if (hooks.idleScreen)
-                hooks.idleScreen(0);
+            calls.idleScreen();
             t.receiveTicks = IdleTicks;
         }
         showPointer();
@@ -157,6 +146,11 @@ void waitForInput() {
 }
 
 } // namespace
+
+KeyReaderCalls& keyReaderCalls() {
+    static KeyReaderCalls calls;
+    return calls;
+}
 
 KeyboardState& keyboard() {
     static KeyboardState state;
@@ -256,11 +250,9 @@ void setStartupKeys(const std::string& keys) {
 
 KeyCode readKey() {
     KeyboardState& k = keyboard();
-    UiHooks& hooks = uiHooks();
     takeStartKeysFromOptions();
     for (;;) {
-        if (hooks.clearFullMode)
-            hooks.clearFullMode();
+        process().fullMode = 0;
         k.pendingHotLetter = 0;
         if (k.mouseState == MouseSetupPending)
             k.mouseState = MousePresent;
@@ -295,11 +287,10 @@ KeyCode readKey() {
         }
 
         std::uint8_t flags = platform().shiftFlags();
-        if (key == KeyAltF8 && hooks.handOff)
-            hooks.handOff();
+        if (key == KeyAltF8)
+            keyReaderCalls().handOff();
         if (key == KeyAltF4 && !slotInUse(0)) {
-            if (hooks.quitPrompt)
-                hooks.quitPrompt();
+            keyReaderCalls().quitPrompt();
             continue;
         }
 
@@ -440,8 +431,8 @@ int pollKey(int mode) {
     }
     KeyCode key = k.mouseKey != 0 ? k.mouseKey : readConsoleKey();
     k.mouseKey = 0;
-    if (key == KeyF1 && k.helpTopic != 0 && uiHooks().showHelp)
-        uiHooks().showHelp(k.helpTopic);
+    if (key == KeyF1 && k.helpTopic != 0)
+        keyReaderCalls().showHelp(k.helpTopic);
     if (optionGiven(Option::Simulated) && (key == 'P' || key == 'p'))
         readConsoleKey();
     if (mode == 0)

@@ -6,8 +6,6 @@
 // it waits.
 #pragma once
 
-#include "ui/hooks.h"
-
 #include <cstdint>
 #include <string>
 
@@ -108,6 +106,34 @@ struct KeyboardState {
 };
 
 KeyboardState& keyboard();
+
+// The calls the key reader makes up into the program while it waits for a
+// key, and the message boxes' trace keys. Each entry starts as a call that
+// does nothing (no help file, nothing to poll), so the toolkit runs on its
+// own in tests; wireSubsystems (core/wiring.cpp) sets every entry at start.
+// clang-format off
+struct KeyReaderCalls {
+    // F1, Shift+F1, F10, Alt+F10: the help viewer (core/help_viewer).
+    void (*showHelp)(int topic)       = [](int) {};
+    bool (*helpExists)(int topic)     = [](int) { return false; };
+    // Alt+F4 and Alt+F8: quit and the hand-off item (core/program).
+    void (*quitPrompt)()              = [] {};
+    void (*handOff)()                 = [] {};
+    // Every wait: the remote log-in poll and the end of an abandoned dial
+    // connection (link/dial_out).
+    void (*remoteLoginPoll)()         = [] {};
+    void (*endAbandonedDial)()        = [] {};
+    // After the idle countdown: the idle display (link/batch_dial).
+    void (*idleScreen)()              = [] {};
+    // F12: ESC to the organiser (link/serial_port).
+    void (*sendEscape)()              = [] {};
+    // '0' and '9' in a message box: the link's trace off and on
+    // (link/serial_port).
+    void (*setLinkTrace)(bool on)     = [](bool) {};
+};
+// clang-format on
+
+KeyReaderCalls& keyReaderCalls();
 
 // Start-up: mouse driver check and reset, pointer at the top left.
 void initMouse();

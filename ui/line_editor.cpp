@@ -6,7 +6,6 @@
 #include "store/record_access.h"
 #include "store/record_store.h"
 #include "ui/file_picker.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -45,7 +44,7 @@ bool fileNameChar(int ch) {
 }
 
 // Card-field characters for names (field 1) and numbers (field 5) when the
-// card views have not installed their own filter.
+// caller lends no filter of its own.
 int defaultFieldFilter(int ch, int, int field) {
     ch = upcaseChar(static_cast<std::uint8_t>(ch));
     if (field == NumberFieldIndex) {
@@ -56,13 +55,14 @@ int defaultFieldFilter(int ch, int, int field) {
     return (isDigit(ch) || isAsciiLetter(ch) || inSet(ch, NameFieldExtras)) ? ch : 0;
 }
 
-int filterField(int ch, int position, int field) {
-    if (uiHooks().filterFieldChar)
-        return uiHooks().filterFieldChar(ch, position, field);
+int filterField(const EditContext& context, int ch, int position, int field) {
+    if (context.filterFieldChar)
+        return context.filterFieldChar(ch, position, field);
     return defaultFieldFilter(ch, position, field);
 }
 
-bool allowedByMode(int mode, int ch, int raw, int c, const std::string& text) {
+bool allowedByMode(const EditContext& context, int mode, int ch, int raw, int c,
+                   const std::string& text) {
     switch (mode) {
     case EditFileName:
         return fileNameChar(ch);
@@ -86,7 +86,8 @@ bool allowedByMode(int mode, int ch, int raw, int c, const std::string& text) {
         return fileNameChar(ch);
     }
     case EditCardField:
-        return filterField(ch, c, NameFieldIndex) != 0 || filterField(ch, c, NumberFieldIndex) != 0;
+        return filterField(context, ch, c, NameFieldIndex) != 0 ||
+               filterField(context, ch, c, NumberFieldIndex) != 0;
     case EditTimeDate: {
         if (c < 0 || c >= static_cast<int>(std::strlen(TimeDateMask)))
             return false;
@@ -118,7 +119,9 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
 
 void bell() { writeChar(CharBell); }
 
-void clearPreview(int flags) { showCardPreview(-1, flags, ""); }
+void clearPreview(int flags, const EditContext& context) {
+    showCardPreview(-1, flags, "", context);
+}
 
 std::string firstLineOf(int position) {
     std::string line = textOf(recordAt(position));
@@ -127,10 +130,11 @@ std::string firstLineOf(int position) {
 
 // One call of the editor.
 struct Editor {
-    Editor(std::string& text_, int mode_, int maxLength_, int flags_)
-        : out(text_), mode(mode_), maxLength(maxLength_), flags(flags_) {}
+    Editor(std::string& text_, int mode_, int maxLength_, int flags_, const EditContext& context_)
+        : out(text_), mode(mode_), maxLength(maxLength_), flags(flags_), context(context_) {}
     std::string& out;
     int mode, maxLength, flags;
+    const EditContext& context;
     int s = 0, r = 0, c = 0;
     std::string text;
     std::string startingText;
@@ -164,8 +168,7 @@ struct Editor {
         r = whereY();
         keyboard().rightButtonKey = KeyConfirm;
         addClickZone(s, r + 3, s + maxLength, r + 3, KeyEnter);
-        UiHooks& hooks = uiHooks();
-        helpAvailable = hooks.helpExists && hooks.helpExists(keyboard().helpTopic);
+        helpAvailable = keyReaderCalls().helpExists(keyboard().helpTopic);
         if (flags & 0x0F40)
             startingText = out.substr(0, static_cast<std::size_t>(maxLength));
         pending = !startingText.empty();
@@ -173,7 +176,7 @@ struct Editor {
         ProcessState& p = process();
         p.errorText.clear();
         writeText(" [" + std::string(static_cast<std::size_t>(maxLength), ' ') + "]");
-        int kind = hooks.fileKind ? hooks.fileKind() : 0;
+        const int kind = context.fileKind;
         if ((flags & EditShowExtension) && mode == EditFileName)
             writeText(nameWithExtension(kind, ""));
         gotoXY(s, r);
@@ -219,7 +222,7 @@ struct Editor {
         }
         gotoXY(s, r);
         choice = -1;
-        clearPreview(flags);
+        clearPreview(flags, context);
         if (!le.searchText.empty()) {
             if (process().monoDisplay)
                 screen().outputAttribute = AttrMonoBright;
@@ -238,15 +241,14 @@ struct Editor {
     void listKey(KeyCode k, int dir) {
         LineEditorState& le = lineEditor();
         const int count = recordStore().count;
-        UiHooks& hooks = uiHooks();
         if (dir != 0) {
             int m = -1;
             if (choice < 0) {
                 le.searchText = text;
-                if (hooks.searchCards)
-                    m = hooks.searchCards(le.searchText.c_str(), -1 + dir, dir);
-            } else if (hooks.searchCards) {
-                m = hooks.searchCards(le.searchText.c_str(), choice + dir, dir);
+                if (context.searchList)
+                    m = context.searchList(le.searchText.c_str(), -1 + dir, dir);
+            } else if (context.searchList) {
+                m = context.searchList(le.searchText.c_str(), choice + dir, dir);
             }
             if (m >= count)
                 m = -1;
@@ -281,7 +283,7 @@ struct Editor {
                 text = line.substr(0, static_cast<std::size_t>(maxLength));
             }
             if (!text.empty())
-                showCardPreview(listPos, flags, le.searchText);
+                showCardPreview(listPos, flags, le.searchText, context);
             else
                 listPos = lastDir = 0;
         }
@@ -315,14 +317,14 @@ struct Editor {
         LineEditorState& le = lineEditor();
         ProcessState& p = process();
         p.errorText.clear();
-        if (uiHooks().nextDialNumber && le.previewedCard >= 0)
-            uiHooks().nextDialNumber(le.previewedCard);
+        if (context.nextDialNumber && le.previewedCard >= 0)
+            context.nextDialNumber(le.previewedCard);
         if (p.errorText.empty()) {
             bell();
             return;
         }
         text = p.errorText.substr(0, static_cast<std::size_t>(maxLength));
-        showCardPreview(le.previewedCard, flags, text);
+        showCardPreview(le.previewedCard, flags, text, context);
         c = static_cast<int>(text.size());
         blankFieldFrom(0);
         writeText(shown(text));
@@ -337,14 +339,13 @@ struct Editor {
 
     // Editing keys; returns true with result set when the editor is left.
     bool editKey(KeyCode k, int ch, int raw, int& result) {
-        UiHooks& hooks = uiHooks();
-        bool allowed = allowedByMode(mode, ch, raw, c, text);
+        bool allowed = allowedByMode(context, mode, ch, raw, c, text);
         if (!allowed && mode == EditPath)
-            allowed = allowedByMode(EditFileName, ch, raw, c, text);
+            allowed = allowedByMode(context, EditFileName, ch, raw, c, text);
         if (!text.empty() && text[0] == DialMark)
             allowed = false;
         if (ch == DialMark && text.empty() && (flags & (EditDialPrompt | EditAlwaysAccept)) &&
-            hooks.nextDialCard && hooks.nextDialCard(0, 0, 0) >= 0) {
+            context.nextDialCard && context.nextDialCard(0, 0, 0) >= 0) {
             allowed = true;
             queued = KeyPgDn;
         }
@@ -359,7 +360,7 @@ struct Editor {
                 pending = false;
             }
             choice = -1;
-            clearPreview(flags);
+            clearPreview(flags, context);
             lastDir = listPos = 0;
             char stored = static_cast<char>(mode == EditFreeText ? raw : ch);
             if (c < static_cast<int>(text.size()))
@@ -372,7 +373,7 @@ struct Editor {
         }
         if (ch == CharBackspace && c > 0) {
             choice = -1;
-            clearPreview(flags);
+            clearPreview(flags, context);
             if (c == length) {
                 text.pop_back();
                 writeText("\b \b");
@@ -409,14 +410,14 @@ struct Editor {
         }
         if (ch == CharEnter) {
             if (enterAccepted()) {
-                clearPreview(flags);
+                clearPreview(flags, context);
                 result = leave(choice < 0 ? EditTyped : choice + 1);
                 return true;
             }
             bell();
             if ((flags & EditRequireFull) && length < maxLength) {
                 choice = -1;
-                clearPreview(flags);
+                clearPreview(flags, context);
             }
             return false;
         }
@@ -437,8 +438,7 @@ struct Editor {
             --autoMark;
 
             if (k == KeyF1 && helpAvailable) {
-                if (uiHooks().showHelp)
-                    uiHooks().showHelp(keyboard().helpTopic);
+                keyReaderCalls().showHelp(keyboard().helpTopic);
                 ch = NoBellCode;
             }
             if ((k & 0xFF00) == KeyListEntry) {
@@ -485,15 +485,16 @@ LineEditorState& lineEditor() {
     return state;
 }
 
-int editLine(std::string& text, int mode, int maxLength, int flags) {
+int editLine(std::string& text, int mode, int maxLength, int flags, const EditContext& context) {
     if (mode < 0 || mode > EditNameWithExtension)
         mode = EditDigits;
     maxLength = std::clamp(maxLength, 1, EditMaxLength);
-    Editor editor{text, mode, maxLength, flags};
+    Editor editor{text, mode, maxLength, flags, context};
     return editor.run();
 }
 
-void showCardPreview(int position, int flags, const std::string& highlight) {
+void showCardPreview(int position, int flags, const std::string& highlight,
+                     const EditContext& context) {
     LineEditorState& le = lineEditor();
     le.previewedCard = position;
     if (!(flags & EditPreview))
@@ -501,15 +502,14 @@ void showCardPreview(int position, int flags, const std::string& highlight) {
     ScreenState& s = screen();
     int x = s.cursorX, y = s.cursorY;
     setWindow(PreviewLeft, PreviewTop, PreviewRight, PreviewBottom);
-    UiHooks& hooks = uiHooks();
     if (position < 0) {
         clearWindow();
         le.dialRotation = 0;
     } else {
         setAttribute(AttrDim);
         splitCard(position);
-        if (hooks.drawCardBox)
-            hooks.drawCardBox(position, 1);
+        if (context.drawCardBox)
+            context.drawCardBox(position, 1);
         RecordStore& store = recordStore();
         store.splitPosition = SplitNone;
         setAttribute(AttrHighlight);
@@ -524,8 +524,8 @@ void showCardPreview(int position, int flags, const std::string& highlight) {
             int editPosition =
                 static_cast<int>(at) - static_cast<int>(std::count(joined.begin(), joined.begin() + static_cast<long>(at), '\n'));
             int column = 0, line = 0;
-            if (hooks.positionToField) {
-                hooks.positionToField(editPosition, column, line);
+            if (context.positionToField) {
+                context.positionToField(editPosition, column, line);
             } else if (editPosition < TextCardPositions) {
                 column = editPosition % 24 + 3;
                 line = editPosition / 24 + 3;

@@ -50,14 +50,35 @@ struct LineEditorState {
 
 LineEditorState& lineEditor();
 
+// What a caller lends the editor for one field, the way each caller of a
+// list view hands it its own callbacks: the file kind whose extension a
+// file-name field shows, and for list mode the search of the current list,
+// the character rule of card fields, the preview's card box and the cell of
+// an editing position, and the dial-number stepping. An entry left empty is
+// a feature the field does not offer (a card field then takes the plain
+// name and number characters, the preview draws no box).
+struct EditContext {
+    int fileKind = 0; // 0 card files, 3 CSV
+    int (*searchList)(const char* text, int start, int direction) = nullptr;
+    int (*filterFieldChar)(int ch, int position, int field) = nullptr;
+    void (*drawCardBox)(int position, int numberOffset) = nullptr;
+    void (*positionToField)(int editPosition, int& column, int& line) = nullptr;
+    // The next telephone number of a card into errorText (empty: none).
+    void (*nextDialNumber)(int position) = nullptr;
+    // The next card with a dial-marked number (-1: none).
+    int (*nextDialCard)(int start, int row, int pair) = nullptr;
+};
+
 // Edits text (a starting text is used only when the flags ask for it) in a
 // field of maxLength (1..63) characters. 0: Esc; -1: text holds what was
 // typed or shown; n + 1: the field stands for entry n of the current list.
-int editLine(std::string& text, int mode, int maxLength, int flags);
+int editLine(std::string& text, int mode, int maxLength, int flags,
+             const EditContext& context = {});
 
 // Records the card in previewedCard; with EditPreview draws it in the lower
 // right window (-1 clears it) with highlight, when found, highlighted.
-void showCardPreview(int position, int flags, const std::string& highlight);
+void showCardPreview(int position, int flags, const std::string& highlight,
+                     const EditContext& context = {});
 
 // errorText := name + ".VOK" (kind 0), ".CSV" (kind 3) or ".*"; returns it.
 const std::string& nameWithExtension(int kind, const std::string& name);

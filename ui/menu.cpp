@@ -2,7 +2,7 @@
 #include "ui/menu.h"
 
 #include "core/message_catalog.h"
-#include "ui/hooks.h"
+#include "core/process.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_format.h"
@@ -23,11 +23,7 @@ void openMenu(const std::string& title, int titleRow, int firstItemRow, bool exi
     showTitleWithZones(message(exitPrompt ? MsgMenuExitPrompt : MsgMenuPrompt), MenuPromptRow, -2,
                        3, {0, CharEsc});
     setCursorShape(0);
-    UiHooks& hooks = uiHooks();
-    if (hooks.resetOptionRows)
-        hooks.resetOptionRows();
-    if (hooks.clearFullMode)
-        hooks.clearFullMode();
+    process().fullMode = 0;
 }
 
 void addMenuItem(const std::string& text) {

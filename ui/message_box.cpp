@@ -5,7 +5,6 @@
 #include "core/message_catalog.h"
 #include "core/process.h"
 #include "core/timer.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -22,10 +21,7 @@ constexpr int FlashTicks = 2;
 
 bool unattended() { return process().unattended; }
 
-void setTrace(bool on) {
-    if (uiHooks().setLinkTrace)
-        uiHooks().setLinkTrace(on);
-}
+void setTrace(bool on) { keyReaderCalls().setLinkTrace(on); }
 
 void bell() { writeChar(CharBell); }
 

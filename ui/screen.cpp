@@ -7,7 +7,6 @@
 #include "core/process.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/text_format.h"
 
@@ -451,8 +450,7 @@ void drawHelpIndicator() {
     int length = static_cast<int>(indicator.size());
     gotoXY(std::max(82 - length, 1), 2);
     int topic = keyboard().helpTopic;
-    UiHooks& hooks = uiHooks();
-    if (topic > 0 && hooks.helpExists && hooks.helpExists(topic)) {
+    if (topic > 0 && keyReaderCalls().helpExists(topic)) {
         s.stripBackground = true;
         writeMarkup(indicator);
         addClickZone(81 - length, 1, 82, 1, KeyF1);

@@ -3,6 +3,7 @@
 // or a save.
 #include "views/card_editor.h"
 
+#include "core/help_viewer.h"
 #include "core/message_catalog.h"
 #include "core/process.h"
 #include "files/card_files.h"
@@ -771,8 +772,7 @@ Step editKey(Editor& e, int k) {
         return Step::Stay;
     }
     if (k == KeyF1) {
-        if (uiHooks().showHelp)
-            uiHooks().showHelp(kb.helpTopic);
+        showText(kb.helpTopic);
         return Step::Stay;
     }
     if (k == KeyDel) {
@@ -1002,6 +1002,19 @@ int askSaveCard(SaveQuestion question, bool skip) {
     return answer;
 }
 
+EditContext cardEditContext() {
+    EditContext context;
+    context.searchList = searchCards;
+    context.filterFieldChar = filterFieldChar;
+    context.drawCardBox = drawCardBox;
+    context.positionToField = [](int editPosition, int& column, int& line) {
+        FieldCell cell = positionToField(editPosition);
+        column = cell.cellX;
+        line = cell.cellY;
+    };
+    return context;
+}
+
 int cardPrompt(const char* prompt, int flags) {
     KeyboardState& kb = keyboard();
     setWindow(WindowContent);
@@ -1011,7 +1024,7 @@ int cardPrompt(const char* prompt, int flags) {
     const int savedTopic = kb.helpTopic;
     kb.helpTopic = HelpTopicCardPrompt;
     std::string text;
-    int r = editLine(text, EditCardField, NameWidth, flags | EditAlwaysAccept);
+    int r = editLine(text, EditCardField, NameWidth, flags | EditAlwaysAccept, cardEditContext());
     kb.helpTopic = savedTopic;
     if (r == EditCancelled || kb.keyShift == ShiftEscape)
         return -1;

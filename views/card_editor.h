@@ -6,6 +6,8 @@
 // and selects a changed card for the next transfer.
 #pragma once
 
+#include "ui/line_editor.h"
+
 namespace vok {
 
 // Modes of runCardEditor; the title message is 146 + mode.
@@ -54,6 +56,9 @@ int runCardEditor(EditorMode mode, int argument);
 // Asks for a card by name (prompt at content row 6, line editor flags):
 // its position, -1 cancelled, -2 not found (the user was told).
 int cardPrompt(const char* prompt, int flags);
+// What a card field lends the line editor: the list search, the field
+// characters, the preview's card box and its cells.
+EditContext cardEditContext();
 
 // The card box with its title and the side labels (card window).
 void drawCard(int position, int numberOffset);

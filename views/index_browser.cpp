@@ -3,6 +3,7 @@
 // call of the card editor.
 #include "views/index_browser.h"
 
+#include "core/help_viewer.h"
 #include "core/hot_keys.h"
 #include "core/message_catalog.h"
 #include "core/process.h"
@@ -10,7 +11,6 @@
 #include "store/list_line.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text_format.h"
@@ -473,8 +473,7 @@ Outcome handleKey(Browser& b, int k) {
     if (kb.capsLock && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
         kb.keyShift |= ShiftBit;
     if (k == KeyF1) {
-        if (uiHooks().showHelp)
-            uiHooks().showHelp(HelpTopicBrowser);
+        showText(HelpTopicBrowser);
         return Outcome::Done;
     }
     if (k == KeyStarOf8)

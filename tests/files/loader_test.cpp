@@ -86,6 +86,13 @@ TEST_F(LoaderTest, HeaderNumbersMarksAndCursor) {
     EXPECT_EQ(logLines().back(), "4 cards read from [C:\\DATA\\M.VOK]");
 }
 
+TEST_F(LoaderTest, FileNamedOnTheCommandLineOpensWithoutAPause) {
+    writeData("P.VOK", crlf("00001\n" + bars({"A"}) + "\n" + Trailer));
+    unsigned start = tp.virtualTicks;
+    ASSERT_EQ(openNamed("P.VOK"), LoadDone);
+    EXPECT_EQ(tp.virtualTicks, start);
+}
+
 TEST_F(LoaderTest, NumbersOutsideTheBitmapOrTakenTwiceAreRenumbered) {
     writeData("N.VOK", crlf("09000\n" + bars({"A"}) + "\n00005\n" + bars({"B"}) + "\n00005\n" +
                             bars({"C"}) + "\n-00000\n" + bars({"D"}) + "\n" + Trailer));

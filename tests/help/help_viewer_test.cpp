@@ -3,7 +3,7 @@
 #include "core/help_viewer.h"
 
 #include "help/dialog_fixture.h"
-#include "ui/hooks.h"
+#include "ui/keyboard.h"
 #include "ui/message_box.h"
 
 #include <gmock/gmock.h>
@@ -154,7 +154,7 @@ TEST_F(HelpViewerTest, MoreThan255PagesAreAllReachable) {
 
 TEST_F(HelpViewerTest, RefusedSecondViewerIsCountedAndSendsBackToFirstPage) {
     writeHelp(11, numberedLines("LINE", 30));
-    uiHooks().showHelp = [](int topic) { showText(topic); };
+    keyReaderCalls().showHelp = [](int topic) { showText(topic); };
     keyboard().helpTopic = 11;
     script({KeyPgDn, KeyF1, KeySpace, KeyEsc});
     EXPECT_EQ(showText(11), 0);

@@ -2,6 +2,7 @@
 #include "core/hot_keys.h"
 #include "core/message_catalog.h"
 #include "core/process.h"
+#include "link/dial_out.h"
 #include "link/link_menu.h"
 #include "link/serial_port.h"
 #include "link_fixture.h"
@@ -107,6 +108,23 @@ TEST_F(LinkTest, PreselectedItemRunsBeforeTheMenu) {
     linkMenu(5);
     EXPECT_NE(firstScreen.find(message(MsgPortTestTitle)), std::string::npos);
     EXPECT_EQ(firstScreen.find(message(MsgLinkMenuTitle)), std::string::npos);
+}
+
+// A key wait with no remote answer awaited hangs a dial connection up:
+// once, with ESC to the organiser.
+TEST_F(LinkTest, AbandonedDialConnectionGetsOneEscape) {
+    com1->sent.clear();
+    endAbandonedDial();
+    EXPECT_EQ(com1->sent, "") << "no connection, nothing sent";
+    dialOutState().dialWaiting = true;
+    endAbandonedDial();
+    endAbandonedDial();
+    EXPECT_EQ(com1->sent, "\x1b");
+    EXPECT_FALSE(dialOutState().dialWaiting);
+    dialOutState().dialConnected = true;
+    endAbandonedDial();
+    EXPECT_EQ(com1->sent, "\x1b\x1b");
+    EXPECT_FALSE(dialOutState().dialConnected);
 }
 
 } // namespace

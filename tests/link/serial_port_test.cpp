@@ -134,6 +134,34 @@ TEST_F(LinkTest, MachineWithoutPortsAttemptsNoIo) {
     EXPECT_EQ(serialPort().bytesSent, 0u);
 }
 
+TEST_F(LinkTest, ExitClosesOnlyALinkThatCarriedBytes) {
+    // Nothing went out in this run: no EOT, no wait for its answer.
+    unsigned start = tp.virtualTicks;
+    closeLink();
+    EXPECT_EQ(com1->sent, "");
+    EXPECT_EQ(tp.virtualTicks, start);
+    sendEscape();
+    EXPECT_EQ(com1->sent, "\x1b") << "the exit's ESC still goes out";
+    com1->sent.clear();
+    // After any byte of a link the EOT and its answer wait stay.
+    start = tp.virtualTicks;
+    closeLink();
+    EXPECT_EQ(com1->sent, "\x04");
+    EXPECT_GE(tp.virtualTicks - start, 3u);
+    EXPECT_EQ(com1->modemControl.back(), McrOff);
+}
+
+TEST_F(LinkTest, ExitWithoutAPortWaitsForNothing) {
+    closePorts();
+    ports.line[0].reset();
+    tp.serialPorts[0] = false;
+    EXPECT_FALSE(selectPort(0));
+    unsigned start = tp.virtualTicks;
+    closeLink();
+    sendEscape();
+    EXPECT_EQ(tp.virtualTicks, start);
+}
+
 TEST_F(LinkTest, PauseLastsItsTicks) {
     unsigned start = tp.virtualTicks;
     pauseTicks(5);

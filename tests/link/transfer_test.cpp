@@ -19,7 +19,6 @@
 #include "organiser_model.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 
 #include <gtest/gtest.h>

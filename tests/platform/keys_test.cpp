@@ -266,6 +266,22 @@ TEST(KeyboardBufferTest, SequenceSplitAcrossReadsIsOneKey) {
     EXPECT_EQ(kb.shiftFlags(), ShiftAlt);
 }
 
+TEST(KeyboardBufferTest, LoneEscIsSettledEvenWhenNobodyAskedInTime) {
+    // The program was busy past the escape time: the Esc read earlier is
+    // still the Esc key, and the sequence after it is its own key.
+    KeyboardBuffer kb(25);
+    kb.feed("\x1b", 0);
+    kb.feed("[A", 200);
+    EXPECT_EQ(kb.takeKey(), 0x011B);
+    EXPECT_EQ(kb.takeKey(), 0x1A5B);
+    EXPECT_EQ(kb.takeKey(), 0x1E41);
+    EXPECT_EQ(kb.takeKey(), 0);
+    // Within the time it is still one key.
+    kb.feed("\x1b", 300);
+    kb.feed("[A", 310);
+    EXPECT_EQ(kb.takeKey(), 0x4800);
+}
+
 TEST(KeyboardBufferTest, EscThenLetterIsAltOnlyWhenTheyComeTogether) {
     KeyboardBuffer kb(50);
     kb.feed("\x1b", 0);

@@ -7,7 +7,6 @@
 #include "core/program.h"
 #include "core/timer.h"
 #include "link/serial_port.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"

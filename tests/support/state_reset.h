@@ -13,7 +13,6 @@
 #include "link/frames.h"
 #include "link/link_log.h"
 #include "link/serial_port.h"
-#include "ui/hooks.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"
@@ -29,8 +28,8 @@ inline void resetProcessState() {
     keyboard() = KeyboardState{};
     lineEditor() = LineEditorState{};
     screen() = ScreenState{};
-    exitHooks() = ExitHooks{};
-    uiHooks() = UiHooks{};
+    keyReaderCalls() = KeyReaderCalls{};
+    setTickLinkHooks({});
     SerialPort& sp = serialPort();
     sp.device.reset();
     sp = SerialPort{};

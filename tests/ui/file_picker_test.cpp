@@ -93,7 +93,8 @@ TEST_F(FilePickerTest, ChoiceListKeepsTextOrder) {
 }
 
 TEST_F(FilePickerTest, PickingWithTheLineEditor) {
-    uiHooks().searchCards = [](const char* text, int start, int) {
+    EditContext context;
+    context.searchList = [](const char* text, int start, int) {
         for (int i = std::max(start, 0); i < recordStore().count; ++i)
             if (std::strncmp(textOf(recordAt(i)), text, std::strlen(text)) == 0)
                 return i;
@@ -108,7 +109,7 @@ TEST_F(FilePickerTest, PickingWithTheLineEditor) {
     key(KeyPgDn);
     key(KeyEnter);
     std::string name;
-    EXPECT_EQ(editLine(name, EditFileName, 8, EditListMode), 3);
+    EXPECT_EQ(editLine(name, EditFileName, 8, EditListMode, context), 3);
     EXPECT_EQ(name, "BRAVO");
     EXPECT_FALSE(secondaryListOpen());
 }

@@ -107,7 +107,7 @@ TEST_F(KeyboardTest, AltLetterOfMessageZeroIsAHotKey) {
 
 TEST_F(KeyboardTest, HotLetterLeftByTheHelpViewerBecomesTheHotKey) {
     keyboard().helpTopic = 4;
-    uiHooks().showHelp = [](int) { keyboard().pendingHotLetter = 'S'; };
+    keyReaderCalls().showHelp = [](int) { keyboard().pendingHotLetter = 'S'; };
     key(KeyF1);
     EXPECT_EQ(readKey(), KeyHotKeyPending);
     EXPECT_EQ(keyboard().pendingHotKey, 'S');
@@ -162,7 +162,7 @@ class GlobalKeysTest : public KeyboardTest {
         KeyboardTest::SetUp();
         Calls::reset();
         Calls::tp = &tp;
-        UiHooks& h = uiHooks();
+        KeyReaderCalls& h = keyReaderCalls();
         h.showHelp = [](int topic) {
             ++Calls::help;
             Calls::lastTopic = topic;
@@ -170,14 +170,15 @@ class GlobalKeysTest : public KeyboardTest {
         h.sendEscape = [] { ++Calls::escapes; };
         h.quitPrompt = [] { ++Calls::quits; };
         h.handOff = [] { ++Calls::handOffs; };
-        h.idleScreen = [](int) {
+        h.idleScreen = [] {
             ++Calls::idles;
             Calls::tp->pushKey(0x1E61);
         };
         h.remoteLoginPoll = [] { ++Calls::polls; };
-        h.dialActive = [] { return Calls::dial; };
-        h.endDial = [] {
-            ++Calls::dialEnds;
+        // Counts only the calls that find a connection to end.
+        h.endAbandonedDial = [] {
+            if (Calls::dial)
+                ++Calls::dialEnds;
             Calls::dial = false;
         };
     }
@@ -262,8 +263,8 @@ TEST_F(GlobalKeysTest, AbandonedDialConnectionIsHungUp) {
             p.pushKey(0x1E61);
     };
     EXPECT_EQ(readKey(), 0x1E61);
-    EXPECT_EQ(Calls::escapes, 1);
     EXPECT_EQ(Calls::dialEnds, 1);
+    EXPECT_FALSE(Calls::dial) << "ended once no answer was awaited";
 }
 
 TEST_F(KeyboardTest, MouseClicksGoThroughTheZones) {
@@ -324,18 +325,27 @@ TEST_F(KeyboardTest, WaitKeySkipsTheMouseStateValue) {
     EXPECT_EQ(waitKey(), 0x1E61);
 }
 
-TEST_F(KeyboardTest, AnyWordNeverCrashes) {
+TEST_F(KeyboardTest, AnyWordIsDeliveredOnceOrBecomesTheHotKey) {
     useMessages({{MsgHotKeyLetters, "ABCDEFGHIJKLMNOPQRSTUV"}});
     for (int flags : {0, 1, 4, 8, 12, 0x40}) {
         for (int w = 0; w < 0x10000; w += 0x37) {
             key(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(flags));
             if (w == KeyAltF4 || w == KeyAltF8)
                 continue;
-            readKey();
+            KeyCode got = readKey();
+            // A hot key comes back as the pending-hot-key code with its
+            // letter kept and the dialog told to end as with Esc; any other
+            // word is delivered once and leaves no hot key behind.
+            if (got == KeyHotKeyPending) {
+                EXPECT_NE(keyboard().pendingHotKey, 0) << std::hex << w;
+                EXPECT_EQ(keyboard().keyShift, ShiftEscape) << std::hex << w;
+            } else {
+                EXPECT_EQ(keyboard().pendingHotKey, 0) << std::hex << w;
+            }
+            EXPECT_FALSE(tp.keyWaiting()) << std::hex << w;
             keyboard().pendingHotKey = 0;
         }
     }
-    SUCCEED();
 }
 
 } // namespace

@@ -28,15 +28,17 @@ class LineEditorTest : public UiTest {
     void SetUp() override {
         UiTest::SetUp();
         openScreen(0);
-        uiHooks().searchCards = prefixSearch;
+        context.searchList = prefixSearch;
     }
     // Runs the editor at content column 1, row 5; the field's text starts
     // at screen column 3 of screen row 8.
     int edit(std::string& text, int mode, int maxLength, int flags) {
         setWindow(WindowContent);
         gotoXY(1, 5);
-        return editLine(text, mode, maxLength, flags);
+        return editLine(text, mode, maxLength, flags, context);
     }
+    // What the test lends the editor, as a card view would.
+    EditContext context;
     std::string field(int n) const { return tp.rowText(8).substr(3, static_cast<std::size_t>(n)); }
 };
 
@@ -414,7 +416,7 @@ struct Dial {
 
 TEST_F(ListModeTest, DialPromptStepsThroughTheNumbers) {
     Dial::calls = 0;
-    uiHooks().nextDialNumber = [](int position) {
+    context.nextDialNumber = [](int position) {
         ++Dial::calls;
         process().errorText = position >= 0 ? "555-" + std::to_string(Dial::calls) : "";
     };
@@ -435,8 +437,8 @@ TEST_F(ListModeTest, DialPromptStepsThroughTheNumbers) {
 }
 
 TEST_F(ListModeTest, AmpersandLooksForDialMarkedCards) {
-    uiHooks().nextDialCard = [](int, int, int) { return 2; };
-    uiHooks().searchCards = [](const char* text, int start, int) {
+    context.nextDialCard = [](int, int, int) { return 2; };
+    context.searchList = [](const char* text, int start, int) {
         return text[0] == '&' ? (start <= 2 ? 2 : 3) : -1;
     };
     tp.beeps = 0;

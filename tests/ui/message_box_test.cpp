@@ -15,7 +15,7 @@ class MessageBoxTest : public UiTest {
     void SetUp() override {
         UiTest::SetUp();
         Trace::state = -1;
-        uiHooks().setLinkTrace = [](bool on) { Trace::state = on ? 1 : 0; };
+        keyReaderCalls().setLinkTrace = [](bool on) { Trace::state = on ? 1 : 0; };
         openScreen(0);
     }
     // A question ending in its answer hint, the cursor behind it.

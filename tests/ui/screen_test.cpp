@@ -219,7 +219,7 @@ TEST_F(ScreenTest, StandardScreenLayout) {
                  {MsgExitItem, "[Esc] Back"},
                  {MsgHelpIndicator, "[F1] Help"}});
     enableMouse();
-    uiHooks().helpExists = [](int topic) { return topic == 7; };
+    keyReaderCalls().helpExists = [](int topic) { return topic == 7; };
     openScreen(7);
     EXPECT_EQ(keyboard().helpTopic, 7);
     // Row 1: the banner in the top border.
@@ -403,7 +403,7 @@ TEST_F(ScreenTest, RefreshClearsTheContentAndRedrawsTheHelpIndicator) {
     gotoXY(1, 1);
     writeText("content");
     keyboard().helpTopic = 5;
-    uiHooks().helpExists = [](int) { return true; };
+    keyReaderCalls().helpExists = [](int) { return true; };
     refreshScreen(1);
     EXPECT_EQ(cells(1, 4, 7), "       ");
     EXPECT_EQ(cells(77, 1, 1), "[");
