@@ -9,7 +9,9 @@
 
 namespace vok {
 
-constexpr int MessageTableSize = 390;
+// Room for every shipped message and some to come; lines beyond it are
+// ignored.
+constexpr int MessageTableSize = 420;
 constexpr int LanguageCount = 8;
 
 enum Language { LangUK, LangGR, LangFR, LangSP, LangIT, LangNL, LangAU, LangUS };

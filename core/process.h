@@ -40,7 +40,8 @@ struct ProcessState {
 
     // Title of the operation in progress (shown after an aborted load).
     std::string operationTitle;
-    // Saved-state flags kept by the snapshot; bit 0: cards parked.
+    // Saved-state flags kept by the snapshot; bit 0 (SavedStateParked): the
+    // user declined to save these cards, which went to VOK_$BF.DAT.
     std::uint16_t savedStateFlags = 0;
     // Set once the main menu loop has armed its recovery points.
     bool mainLoopRunning = false;
@@ -50,6 +51,8 @@ struct ProcessState {
     // that opens clears it.
     int fullMode = 0;
 };
+
+constexpr std::uint16_t SavedStateParked = 0x01;
 
 ProcessState& process();
 

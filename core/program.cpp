@@ -45,7 +45,6 @@ namespace {
 
 constexpr std::uint32_t MinimumFreeMemory = 300000;
 constexpr std::uint32_t DefaultStoreSize = 0x30000;
-constexpr int ParkedBit = 0x01;
 constexpr int BitRateUnit = 100;
 constexpr int ParkedPrintWaitTicks = 90;
 
@@ -509,7 +508,7 @@ void quit(const char* title) {
         setWindow(WindowContent);
         gotoXY(1, QuitQuestionRow);
 
-        bool park = (ps.savedStateFlags & ParkedBit) != 0;
+        bool park = (ps.savedStateFlags & SavedStateParked) != 0;
         if (!park) {
             writeMarkup(message(MsgQuitQuestion));
             int answer = askYesNo(message(MsgYesNoLetters));
@@ -525,7 +524,7 @@ void quit(const char* title) {
             }
         }
         if (park) {
-            ps.savedStateFlags |= ParkedBit;
+            ps.savedStateFlags |= SavedStateParked;
             if (title == nullptr)
                 writeParkedCards();
         }

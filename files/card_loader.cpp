@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vok {
 
@@ -44,6 +45,7 @@ constexpr int ReadingPathRow = 6;
 constexpr int ReadingCardRow = 8;
 constexpr int ResultRow = 6;
 constexpr int MergeResultRow = 7;
+constexpr int SkippedRow = 8;
 constexpr int BaseNameChars = 8;
 constexpr int FullNameChars = 12;
 constexpr int MergePauseTicks = 150;
@@ -81,7 +83,18 @@ struct ReadResult {
     int cardsRead = 0;
     int cardsAdded = 0;
     int overlongEntries = 0;
+    // Entries behind the first MaxEntries, read over but not taken in.
+    int entriesNotRead = 0;
+    // Foreign entries that their reader could not use.
+    int entriesSkipped = 0;
     bool foreignSeen = false;
+    // Opened cards whose number is taken by another card or lies outside
+    // the bitmap; they are numbered once every number of the file is known.
+    struct Renumber {
+        std::uint32_t place;
+        bool negative;
+    };
+    std::vector<Renumber> renumber;
 };
 
 // Reads the field lines of one entry behind its header into text (line
@@ -124,16 +137,20 @@ void readFieldLines(TextReader& reader, std::string& text, ReadResult& r, bool& 
     }
 }
 
-// The number an opened card keeps: the file's own, unless it lies outside
-// the bitmap or another card of the file has it already.
-std::int16_t numberForOpenedCard(long fileNumber, std::uint8_t mark) {
+// True when an opened card keeps the file's number: inside the bitmap and
+// not taken by an earlier card of the file.
+bool keepsFileNumber(long fileNumber) {
     long magnitude = std::labs(fileNumber);
-    if (magnitude >= 1 && magnitude <= HighestNumber && !numberInUse(static_cast<int>(magnitude)))
-        return static_cast<std::int16_t>(fileNumber);
-    std::int16_t n = allocateNumber();
-    if (fileNumber < 0 || mark == MarkFileDeletion)
-        n = static_cast<std::int16_t>(-n);
-    return n;
+    return magnitude >= 1 && magnitude <= HighestNumber &&
+           !numberInUse(static_cast<int>(magnitude));
+}
+
+// Numbers no card of the file uses, for the cards that could not keep theirs.
+void renumberCards(const ReadResult& r) {
+    for (const ReadResult::Renumber& card : r.renumber) {
+        std::int16_t n = allocateNumber();
+        setNumberOf(card.place, card.negative ? static_cast<std::int16_t>(-n) : n);
+    }
 }
 
 void raiseCursor(long lineNumber) {
@@ -157,9 +174,10 @@ ReadResult readEntries(TextReader& reader, bool merge, int kind, bool anyMarkedB
     RecordStore& rs = recordStore();
     ReadResult r;
     std::string header, text;
-    for (int entry = 0; entry < MaxEntries; ++entry) {
+    for (int entry = 0;; ++entry) {
         if (!reader.readLine(header, HeaderLineChars))
             break;
+        const bool overLimit = entry >= MaxEntries;
         bool endOnHeader = reader.atEnd();
         text.clear();
 
@@ -176,7 +194,7 @@ ReadResult readEntries(TextReader& reader, bool merge, int kind, bool anyMarkedB
         }
         bool foreign = csv != 0 || list != 0;
 
-        if (!merge)
+        if (!merge && !overLimit)
             raiseCursor(headerNumber(header));
         if (!foreign && isDirectiveLine(header)) {
             r.fieldsRead = FieldsPerCard;
@@ -193,15 +211,23 @@ ReadResult readEntries(TextReader& reader, bool merge, int kind, bool anyMarkedB
         }
 
         // The end line is no card: counting it would run one past.
-        if (!isTemplate && !endReached && rs.count % 2 == 0 && !screen().outputSuppressed)
+        if (!isTemplate && !endReached && !overLimit && rs.count % 2 == 0 &&
+            !screen().outputSuppressed)
             showLine(formatText(message(MsgReadingCard), {rs.count + 1}), ReadingCardRow);
         bool tooLong = false;
         if (!foreign && !endOnHeader)
             readFieldLines(reader, text, r, tooLong);
         if (reader.atEnd() && !foreign)
             break;
-        if (csv < 0 || list < 0)
+        if (overLimit) {
+            if (csv >= 0 && list >= 0)
+                ++r.entriesNotRead;
             continue;
+        }
+        if (csv < 0 || list < 0) {
+            ++r.entriesSkipped;
+            continue;
+        }
         if (tooLong) {
             ++r.overlongEntries;
             continue;
@@ -233,13 +259,20 @@ ReadResult readEntries(TextReader& reader, bool merge, int kind, bool anyMarkedB
             setWalkingMode();
             continue;
         }
-        std::int16_t number =
-            csv > 0 ? allocateNumber() : numberForOpenedCard(headerNumber(header), mark);
-        if (appendRecord(text.c_str(), number, mark) == PlaceNone)
+        const long fileNumber = headerNumber(header);
+        const bool renumber = csv == 0 && !keepsFileNumber(fileNumber);
+        std::int16_t number = csv > 0    ? allocateNumber()
+                              : renumber ? std::int16_t{0}
+                                         : static_cast<std::int16_t>(fileNumber);
+        std::uint32_t place = appendRecord(text.c_str(), number, mark);
+        if (place == PlaceNone)
             break;
         markNumber(number);
+        if (renumber)
+            r.renumber.push_back({place, fileNumber < 0 || mark == MarkFileDeletion});
         ++r.cardsRead;
     }
+    renumberCards(r);
     return r;
 }
 
@@ -343,7 +376,11 @@ int loadCardFile(LoadSource source, bool merge) {
     bool fromSnapshot = false;
     if (!merge && kind == KindCardFile && fileExists(path)) {
         std::string snapshot = ps.browseDrive + ps.browseDir + baseOf(name) + ".BIN";
-        if (fileExists(snapshot) && readSnapshot(snapshot, true) == 1) {
+        // A card file written after its snapshot was changed outside the
+        // program: its text holds.
+        Platform& p = platform();
+        bool snapshotCurrent = p.fileTimeNs(path) <= p.fileTimeNs(snapshot);
+        if (snapshotCurrent && readSnapshot(snapshot, true) == 1) {
             fromSnapshot = true;
             read.cardsRead = rs.count;
         }
@@ -386,9 +423,14 @@ int loadCardFile(LoadSource source, bool merge) {
             endWalkingMode();
             rs.changeCount = merge ? static_cast<std::int16_t>(changesBefore + read.cardsAdded) : 0;
 
-            if (!formatAccepted(read)) {
+            if (read.entriesNotRead > 0 || !formatAccepted(read)) {
                 clearBelowTitle(titleMessage);
-                showTitle(message(MsgBadFormat), whereY() + 4);
+                if (read.entriesNotRead > 0)
+                    showTitle(formatText(message(MsgEntriesNotRead),
+                                         {read.entriesNotRead, MaxEntries}),
+                              whereY() + 4);
+                else
+                    showTitle(message(MsgBadFormat), whereY() + 4);
                 // The store no longer holds the previous file's cards, so a
                 // save must not land on that file's name.
                 if (!merge)
@@ -425,6 +467,11 @@ int loadCardFile(LoadSource source, bool merge) {
             showTitle(line, MergeResultRow);
         }
     }
+    if (read.entriesSkipped > 0) {
+        std::string line = formatText(message(MsgEntriesSkipped), {read.entriesSkipped});
+        logLine(line);
+        showTitle(line, SkippedRow);
+    }
     if (fromSnapshot)
         rs.changeCount = 0;
     int pause = pauseTicks(merge, useCommandLine);
@@ -436,6 +483,8 @@ int loadCardFile(LoadSource source, bool merge) {
         ps.currentFileDir = ps.browseDir;
         fs.cardLogPath = newFile ? std::string()
                                  : ps.currentFileDrive + ps.currentFileDir + baseOf(name) + ".LOG";
+        // Cards from a card file are no parked cards, whatever its snapshot says.
+        ps.savedStateFlags &= static_cast<std::uint16_t>(~SavedStateParked);
     }
     return LoadDone;
 }

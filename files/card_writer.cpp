@@ -83,6 +83,12 @@ struct SaveChoice {
     bool noteAgreed = false;
 };
 
+void cutCardFileExtension(std::string& name) {
+    std::size_t at = upper(name).find(".VOK");
+    if (at != std::string::npos)
+        name.resize(at);
+}
+
 // The save dialogue; false when the user left it.
 bool runDialogue(bool quiet, SaveChoice& c) {
     ProcessState& ps = process();
@@ -115,6 +121,10 @@ bool runDialogue(bool quiet, SaveChoice& c) {
             c.name = baseOf(c.name);
         if (quiet)
             return true;
+        // An export offers the name without the card file's extension, so
+        // that Enter does not put a list where the card file stands.
+        if (kind == KindAnyAsCsv || kind == KindAnyAsTextList)
+            cutCardFileExtension(c.name);
 
         countMarks();
         if (rs.markedCount > 0 && rs.markedCount < rs.count) {
@@ -148,11 +158,8 @@ bool runDialogue(bool quiet, SaveChoice& c) {
             !platform().findFiles(pattern, false).empty() && listFiles(pattern, ListRow) > 0;
         if (!listed) {
             showTitle(message(MsgNoFilesYet), NoFilesRow);
-            if (c.freeName) {
-                std::size_t at = upper(c.name).find(".VOK");
-                if (at != std::string::npos)
-                    c.name.resize(at);
-            }
+            if (c.freeName)
+                cutCardFileExtension(c.name);
         }
         gotoXY(PromptColumn, listed ? PromptRowWithList : PromptRowWithoutList);
         writeMarkup(message(MsgSavePrompt));
@@ -168,7 +175,10 @@ bool runDialogue(bool quiet, SaveChoice& c) {
             return false;
 
         std::string path = ps.browseDrive + ps.browseDir + c.name + (c.freeName ? "" : c.extension);
-        if ((c.name != start || c.freeName) && platform().fileExists(path)) {
+        // Only the marked cards onto the open card file would leave the
+        // others in its backup alone: that is asked like any other file.
+        bool partialOntoCurrent = c.onlyMarked && upper(path) == upper(currentFilePath());
+        if ((c.name != start || c.freeName || partialOntoCurrent) && platform().fileExists(path)) {
             setWindow(WindowContent);
             clearWindow();
             showTitle(formatText(message(MsgFileExists), {path}), 2);
@@ -293,6 +303,10 @@ int saveCardFile(bool quiet) {
         }
     }
 
+    // The store counts as saved only when all of it went to the file that
+    // is now its own; an export or the marked cards alone leave the changes
+    // to be saved, and quitting still asks.
+    bool storeSaved = false;
     if (!c.onlyMarked) {
         const std::string currentUpper = upper(ps.currentFileName);
         if (currentUpper.find(".VOK") == std::string::npos || c.extension == ".VOK" ||
@@ -300,11 +314,15 @@ int saveCardFile(bool quiet) {
             ps.currentFileName = c.freeName ? target : baseOf(target) + c.extension;
             ps.currentFileDrive = ps.browseDrive;
             ps.currentFileDir = ps.browseDir;
+            storeSaved = true;
         }
     }
     showRecordCounts();
-    rs.changeCount = 0;
-    if (!c.onlyMarked && cardFile)
+    if (storeSaved) {
+        rs.changeCount = 0;
+        ps.savedStateFlags &= static_cast<std::uint16_t>(~SavedStateParked);
+    }
+    if (storeSaved && cardFile)
         writeSnapshot(snapshot);
 
     if (rs.count > 0) {

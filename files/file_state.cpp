@@ -16,6 +16,13 @@ std::string currentBaseName() {
     return name.substr(0, name.find('.'));
 }
 
+std::string currentFilePath() {
+    const ProcessState& ps = process();
+    if (ps.currentFileName.empty())
+        return std::string();
+    return ps.currentFileDrive + ps.currentFileDir + ps.currentFileName;
+}
+
 std::string kindExtension(int kind) {
     if (kind == KindCardFile)
         return ".VOK";

@@ -82,6 +82,10 @@ constexpr int MsgWriteFailed       = 388;
 // Not all could be put back after such a failure: the old file is kept, its
 // backup or snapshot may have changed (%s the path).
 constexpr int MsgWriteFailedBackupChanged = 389;
+// A file with more entries than the loader takes (%d entries left, %d the
+// limit), and the foreign entries a load passed over (%d).
+constexpr int MsgEntriesNotRead    = 390;
+constexpr int MsgEntriesSkipped    = 391;
 // clang-format on
 
 struct FileState {
@@ -95,6 +99,8 @@ FileState& fileState();
 
 // currentFileName cut at its first ".".
 std::string currentBaseName();
+// currentFileDrive + currentFileDir + currentFileName; empty without one.
+std::string currentFilePath();
 // The extension a kind adds to typed names (".VOK", ".CSV", or none).
 std::string kindExtension(int kind);
 // The extension of a kind's file pattern (".*" for kinds 1 and 2).

@@ -8,6 +8,7 @@
 #include "files/file_state.h"
 #include "link/dial_out.h"
 #include "platform/platform.h"
+#include "store/fields.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
 
@@ -26,6 +27,7 @@ constexpr std::size_t HeaderBytes = 516;
 constexpr std::uint32_t BytesBehindEndMarker = 20;
 constexpr std::size_t WriteChunkBytes = 61440;
 constexpr const char* ParkedFileName = "VOK_$BF.DAT";
+constexpr std::uint8_t MarkBitsMask = 0x3F;
 
 // clang-format off
 // Header fields: offset and size in bytes.
@@ -114,6 +116,42 @@ bool buildHeader(Header& h) {
     return true;
 }
 
+// True for a card text the views can take apart: at most the card's
+// fields (a CSV card keeps one line feed behind the last), each within its
+// width, no control bytes but the line feeds between them.
+bool soundCardText(const char* text) {
+    int field = 0;
+    int width = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '\n') {
+            ++field;
+            width = 0;
+            continue;
+        }
+        if (static_cast<unsigned char>(*c) < ' ' || field >= CardFieldCount ||
+            ++width > kFieldTable[field].width)
+            return false;
+    }
+    return field <= CardFieldCount;
+}
+
+// The record area as the writer leaves it: every card sound, marks within
+// their six bits, numbers inside the bitmap and each used once, as many
+// cards as the header counts.
+bool soundArea(const Header& header, int cards) {
+    if (getWord(header, HdrCount) != cards)
+        return false;
+    std::vector<bool> used(HighestNumber + 1, false);
+    for (std::uint32_t place = 0; !isEndMarker(place); place = nextRecord(place)) {
+        int number = std::abs(static_cast<int>(numberOf(place)));
+        if (number < 1 || number > HighestNumber || used[number] || markOf(place) > MarkBitsMask ||
+            !soundCardText(textOf(place)))
+            return false;
+        used[number] = true;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writeSnapshot(const std::string& path) {
@@ -162,7 +200,9 @@ int readSnapshot(const std::string& path, bool keepLocation) {
         return 0;
     file->close();
     AreaLoad load = loadArea(bytes.data(), bytes.size());
-    if (!load.complete || bytesInUse() + RecordOverhead > areaBytes) {
+    // Garbage behind a good signature reads the text instead.
+    if (!load.complete || bytesInUse() + RecordOverhead > areaBytes ||
+        !soundArea(header, load.cards)) {
         resetForSnapshot();
         return 0;
     }

@@ -568,6 +568,14 @@ long HostFiles::length(const std::string& dosPath) const {
     return static_cast<long>(st.st_size);
 }
 
+std::int64_t HostFiles::timeNs(const std::string& dosPath) const {
+    std::string host = hostPath(dosPath);
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::unique_ptr<DosFile> HostFiles::open(const std::string& dosPath, OpenMode mode) {
     std::string abs = absolute(dosPath);
     std::string host = hostPath(abs);

@@ -42,6 +42,8 @@ class HostFiles {
     std::vector<DirEntry> find(const std::string& pattern, bool directories) const;
     bool exists(const std::string& dosPath) const;
     long length(const std::string& dosPath) const;
+    // Modification time in nanoseconds; -1 when there is no such file.
+    std::int64_t timeNs(const std::string& dosPath) const;
     std::unique_ptr<DosFile> open(const std::string& dosPath, OpenMode mode);
     bool remove(const std::string& dosPath);
     // Moves a file to a name that must not exist (DOS rename).

@@ -83,6 +83,7 @@ class LinuxPlatform final : public Platform {
     }
     bool fileExists(const std::string& p) override { return files_.exists(p); }
     long fileLength(const std::string& p) override { return files_.length(p); }
+    std::int64_t fileTimeNs(const std::string& p) override { return files_.timeNs(p); }
     std::unique_ptr<DosFile> openFile(const std::string& p, OpenMode m) override {
         return files_.open(p, m);
     }

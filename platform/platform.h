@@ -212,6 +212,9 @@ class Platform {
                                             bool directories) = 0;
     virtual bool fileExists(const std::string& dosPath) = 0;
     virtual long fileLength(const std::string& dosPath) = 0; // -1: none
+    // When a file was last written, in nanoseconds of the host's clock;
+    // -1 when there is no such file.
+    virtual std::int64_t fileTimeNs(const std::string& dosPath) = 0;
     virtual std::unique_ptr<DosFile> openFile(const std::string& dosPath, OpenMode mode) = 0;
     virtual bool deleteFile(const std::string& dosPath) = 0;
     // Refuses a target that exists, as DOS does.

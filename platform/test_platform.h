@@ -97,6 +97,7 @@ class TestPlatform : public Platform {
     }
     bool fileExists(const std::string& p) override { return files.exists(p); }
     long fileLength(const std::string& p) override { return files.length(p); }
+    std::int64_t fileTimeNs(const std::string& p) override { return files.timeNs(p); }
     std::unique_ptr<DosFile> openFile(const std::string& p, OpenMode m) override {
         return files.open(p, m);
     }

@@ -561,3 +561,7 @@
 "No se pudo escribir [%s]; se conserva el archivo anterior"
 ; 389: as 388, when the older backup or the snapshot could not be put back.
 "[%s] no escrito; se conserva el archivo anterior, .BAK o .BIN cambiado"
+; 390: entries past the loader's limit were not read (count, limit).
+"%d entradas tras las primeras %d no le¡das; el archivo queda igual"
+; 391: entries of an import that could not be read (count).
+"%d entradas ilegibles se han omitido"

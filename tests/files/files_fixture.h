@@ -29,14 +29,16 @@ class FilesTest : public ::testing::Test {
         resetProcessState();
         setPlatform(&tp);
         options() = Options{};
-        catalog().loadLines(messageTexts(389, {{86, "MA"},
+        catalog().loadLines(messageTexts(400, {{86, "MA"},
                                                {124, "OMSDRCK"},
                                                {125, "FOCK"},
                                                {126, "ODRCK"},
                                                {75, "Cannot open %s"},
                                                {82, "%d cards read from %s"},
                                                {84, "%d cards added, %ld bytes"},
-                                               {96, "%d cards written to %s"}}));
+                                               {96, "%d cards written to %s"},
+                                               {390, "%d NOT READ OF %d"},
+                                               {391, "%d SKIPPED"}}));
         ASSERT_TRUE(initStore(DefaultStoreSize));
         setStoreFullHandler(nullptr);
         fileState() = FileState{};

@@ -93,6 +93,24 @@ TEST_F(LoaderTest, FileNamedOnTheCommandLineOpensWithoutAPause) {
     EXPECT_EQ(tp.virtualTicks, start);
 }
 
+// A card whose number is taken takes one no card of the file uses, once
+// the whole file is read: later cards keep theirs.
+TEST_F(LoaderTest, OnlyTheCardsWithABadNumberAreRenumbered) {
+    writeData("R.VOK", crlf("00005\n" + bars({"A1"}) + "\n00005\n" + bars({"B2"}) + "\n00006\n" +
+                            bars({"C3"}) + "\n00000\n" + bars({"D4"}) + "\n00007\n" +
+                            bars({"E5"}) + "\n00007\x1A"));
+    ASSERT_EQ(openNamed("R.VOK"), LoadDone);
+    std::vector<Card> got = cards();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0].number, 5);
+    EXPECT_EQ(got[2].number, 6);
+    EXPECT_EQ(got[4].number, 7);
+    std::set<int> numbers;
+    for (const Card& c : got)
+        EXPECT_TRUE(numbers.insert(c.number).second) << c.number;
+    EXPECT_EQ(numbers.count(0), 0u);
+}
+
 TEST_F(LoaderTest, NumbersOutsideTheBitmapOrTakenTwiceAreRenumbered) {
     writeData("N.VOK", crlf("09000\n" + bars({"A"}) + "\n00005\n" + bars({"B"}) + "\n00005\n" +
                             bars({"C"}) + "\n-00000\n" + bars({"D"}) + "\n" + Trailer));
@@ -117,8 +135,22 @@ TEST_F(LoaderTest, OnlyTheFirst2048EntriesAreRead) {
         file += "0" + std::string(4 - std::to_string(i).size(), '0') + std::to_string(i) + "\n" +
                 bars({"CARD " + std::to_string(i)}) + "\n";
     writeData("BIG.VOK", crlf(".t1\n" + bars({}) + "\n" + file));
-    ASSERT_EQ(openNamed("BIG.VOK"), LoadDone);
+    // The cards that were read stay, but the file is not the store's: a
+    // save must not land on it unasked.
+    tp.pushKey(KeySpace);
+    ASSERT_EQ(openNamed("BIG.VOK"), LoadAbandoned);
     EXPECT_EQ(recordStore().count, 2047); // the template counts as one entry
+    EXPECT_EQ(process().currentFileName, "");
+    EXPECT_NE(tp.screenText().find("53 NOT READ OF 2048"), std::string::npos) << tp.screenText();
+
+    // Exactly as many entries as the loader takes open whole.
+    file.clear();
+    for (int i = 1; i <= 2048; ++i)
+        file += "0" + std::string(4 - std::to_string(i).size(), '0') + std::to_string(i) + "\n" +
+                bars({"CARD " + std::to_string(i)}) + "\n";
+    writeData("FULL.VOK", crlf(file + "02048\x1A"));
+    ASSERT_EQ(openNamed("FULL.VOK"), LoadDone);
+    EXPECT_EQ(recordStore().count, 2048);
 }
 
 TEST_F(LoaderTest, OverlongLinesAreRefusedWithoutHarm) {
@@ -278,18 +310,69 @@ TEST_F(RoundTripTest, OnlyTheMarkedCards) {
     fillStore();
     saveCardFile(true);
     ASSERT_TRUE(dataExists("CARDS.BIN"));
+    const std::string whole = readData("CARDS.VOK");
     recordStore().changeCount = 3;
+    // Onto the open card file, the marked cards alone are asked for first;
+    // "no" starts the dialogue again, and Esc there leaves it.
     tp.pushText("M");     // only the marked cards
     tp.pushKey(KeyEnter); // the offered name
+    tp.pushText("N");
+    tp.pushKey(KeyEnter);
+    tp.pushKey(KeyEsc);
+    saveCardFile(false);
+    EXPECT_EQ(readData("CARDS.VOK"), whole);
+    EXPECT_TRUE(dataExists("CARDS.BIN"));
+
+    tp.pushText("M");
+    tp.pushKey(KeyEnter);
+    tp.pushText("Y");
+    tp.pushKey(KeyEnter);
     saveCardFile(false);
     std::string text = readData("CARDS.VOK");
     EXPECT_EQ(text.find(".t1"), std::string::npos);
     EXPECT_EQ(text.find("ADAMS"), std::string::npos);
     EXPECT_EQ(text.find("CLARK"), std::string::npos);
     EXPECT_NE(text.find("BAKER"), std::string::npos);
+    EXPECT_EQ(readData("CARDS.BAK"), whole);
     EXPECT_FALSE(dataExists("CARDS.BIN"));
     EXPECT_EQ(process().currentFileName, "CARDS.VOK");
-    EXPECT_EQ(recordStore().changeCount, 0);
+    // The store was not saved: the changes still count, quitting asks.
+    EXPECT_EQ(recordStore().changeCount, 3);
+}
+
+// An export offers the name without ".VOK", writes its own format, and
+// leaves the store's changes to be saved.
+TEST_F(RoundTripTest, AnExportNeverLandsOnTheCardFile) {
+    fillStore();
+    saveCardFile(true);
+    const std::string whole = readData("CARDS.VOK");
+    recordStore().changeCount = 2;
+    clearMarks(ClearAllMarks);
+    fileState().fileKind = KindAnyAsTextList;
+    tp.pushKey(KeyEnter); // the offered name
+    tp.onKeysExhausted = [](TestPlatform& p) { p.pushKey(KeyEsc); };
+    saveCardFile(false);
+    EXPECT_EQ(readData("CARDS.VOK"), whole);
+    ASSERT_TRUE(dataExists("CARDS"));
+    EXPECT_EQ(readData("CARDS").find("00001"), std::string::npos);
+    EXPECT_NE(readData("CARDS").find("ADAMS\r\n1 ROAD"), std::string::npos);
+    EXPECT_EQ(process().currentFileName, "CARDS.VOK");
+    EXPECT_EQ(recordStore().changeCount, 2);
+}
+
+// Only a save of the whole store to its own file clears the parked flag.
+TEST_F(RoundTripTest, ASaveOrAnOpenClearsTheParkedFlag) {
+    fillStore();
+    process().savedStateFlags = SavedStateParked | 0x04;
+    saveCardFile(true);
+    EXPECT_EQ(process().savedStateFlags, 0x04);
+    // A snapshot that still carries the flag (an older program wrote it).
+    process().savedStateFlags = SavedStateParked;
+    ASSERT_TRUE(writeSnapshot("C:\\DATA\\CARDS.BIN"));
+    resetStore();
+    ASSERT_EQ(openNamed("CARDS.VOK"), LoadDone);
+    EXPECT_EQ(recordStore().count, 6); // from the snapshot
+    EXPECT_EQ(process().savedStateFlags & SavedStateParked, 0);
 }
 
 TEST_F(RoundTripTest, CsvAndTextListExports) {
@@ -378,13 +461,29 @@ TEST_F(LoaderTest, OrganiserCsvImport) {
     for (int i = 1; i < 20; ++i)
         line20 += ",\"\"";
     writeData("BOOK.001", line21 + "\r\n" + line20 + "\r\nnot csv\r\n" + line21);
+    logLines().clear();
     ASSERT_EQ(openNamed("BOOK.001"), LoadDone);
+    // The short line and the unquoted one are dropped, and the result says so.
+    ASSERT_FALSE(logLines().empty());
+    EXPECT_EQ(logLines().back(), "2 SKIPPED");
     // The last line has no line end and is still read; the duplicate is kept
     // (an open appends in file order).
     ASSERT_EQ(recordStore().count, 2);
     EXPECT_EQ(std::string(textOf(recordAt(0))),
               card({"O.NEIL,SMITH * CO", "1 ROAD", "", "", "", "0123", "MOBILE & C"}));
     EXPECT_NE(numberOf(recordAt(0)), numberOf(recordAt(1)));
+}
+
+// A spreadsheet's CSV without quotes gives no card, and the load says why.
+TEST_F(LoaderTest, APlainSpreadsheetCsvReportsItsSkippedLines) {
+    fileState().fileKind = KindAnyAsCsv;
+    writeData("SHEET.CSV", "Name,Street,Phone\r\nSmith,1 Road,0123\r\nJones,2 Road,0456\r\n");
+    logLines().clear();
+    ASSERT_EQ(openNamed("SHEET.CSV"), LoadDone);
+    EXPECT_EQ(recordStore().count, 0);
+    ASSERT_FALSE(logLines().empty());
+    EXPECT_EQ(logLines().back(), "3 SKIPPED");
+    EXPECT_NE(tp.screenText().find("3 SKIPPED"), std::string::npos);
 }
 
 TEST_F(LoaderTest, ACardFileWithCsvKindGivesNoCards) {

@@ -3,6 +3,8 @@
 #include "files_fixture.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vok::test {
 namespace {
@@ -114,16 +116,69 @@ TEST_F(SnapshotTest, ACorruptSnapshotFallsBackToTheText) {
 }
 
 TEST_F(SnapshotTest, OpeningFromASnapshotKeepsTheChosenDirectory) {
+    writeData("C.VOK", "00001\r\nOTHER||||||||||\r\n00001\x1A");
     add("ALPHA", 1, 0);
     process().browseDir = "\\ELSEWHERE\\";
     ASSERT_TRUE(writeSnapshot("C:\\DATA\\C.BIN"));
     process().browseDir = "\\DATA\\";
-    writeData("C.VOK", "00001\r\nOTHER||||||||||\r\n00001\x1A");
     resetStore();
     ASSERT_EQ(openNamed("C.VOK"), LoadDone);
     EXPECT_EQ(std::string(textOf(0)), card({"ALPHA"}));
     EXPECT_EQ(process().browseDir, "\\DATA\\");
     EXPECT_EQ(process().currentFileDir, "\\DATA\\");
+}
+
+// A card file written after its snapshot was edited outside the program:
+// its text is read, so the next save keeps the edit.
+TEST_F(SnapshotTest, ASnapshotOlderThanItsCardFileIsPassedOver) {
+    add("FROM SNAPSHOT", 1, 0);
+    ASSERT_TRUE(writeSnapshot("C:\\DATA\\C.BIN"));
+    writeData("C.VOK", "00001\r\nEDITED||||||||||\r\n00001\x1A");
+    std::string bin = tp.hostPath("C:\\DATA\\C.BIN");
+    struct timespec times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, bin.c_str(), times, 0), 0);
+    resetStore();
+    ASSERT_EQ(openNamed("C.VOK"), LoadDone);
+    EXPECT_EQ(std::string(textOf(0)), card({"EDITED"}));
+}
+
+// The right signature with garbage behind it, or an area whose cards the
+// views could not take apart: the text is read.
+TEST_F(SnapshotTest, AnAreaThatIsNotSoundIsRefused) {
+    add("ALPHA", 1, 0);
+    add("BETA", 2, 0);
+    ASSERT_TRUE(writeSnapshot(snap()));
+    const std::string good = readData("S.BIN");
+    const std::size_t area = 516;
+    const std::size_t beta = area + card({"ALPHA"}).size() + 4;
+    auto with = [&](std::size_t at, const std::string& bytes) {
+        std::string b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    std::string garbage = good.substr(0, area);
+    for (int i = 0; i < 5000; ++i)
+        garbage += static_cast<char>((i * 7919) % 251 + 1);
+    garbage += std::string(20, '\0');
+    // clang-format off
+    const std::pair<const char*, std::string> bad[] = {
+        {"garbage area",         garbage},
+        {"count disagrees",      with(222, std::string("\x05\x00", 2))},
+        {"control byte in text", with(area + 2, "\x07")},
+        {"field too wide",       with(area, std::string(30, 'W'))},
+        {"twelve fields",        with(area, "A" + std::string(12, '\n') + "BC")},
+        {"mark beyond six bits", with(beta - 3, "\xC0")},
+        {"number used twice",    with(beta + card({"BETA"}).size() + 2, std::string("\x01\x00", 2))},
+        {"number zero",          with(beta - 2, std::string("\x00\x00", 2))},
+    };
+    // clang-format on
+    for (const auto& [what, bytes] : bad) {
+        writeData("S.BIN", bytes);
+        EXPECT_EQ(readSnapshot(snap()), 0) << what;
+        EXPECT_EQ(recordStore().count, 0) << what;
+    }
+    writeData("S.BIN", good);
+    EXPECT_EQ(readSnapshot(snap()), 1);
 }
 
 TEST_F(SnapshotTest, ParkedCards) {

@@ -14,8 +14,8 @@
 
 namespace vok::msgtool {
 
-// The number of message lines a complete file holds (numbers 0 to 389).
-constexpr int ExpectedMessageCount = 390;
+// The number of message lines a complete file holds (numbers 0 to 391).
+constexpr int ExpectedMessageCount = 392;
 
 struct Problem {
     int lineNo; // physical line, 0 when the whole file is meant

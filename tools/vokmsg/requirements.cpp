@@ -166,6 +166,8 @@ constexpr MessageRequirement kRequirements[] = {
     {384, Raw,      0, Any,            0, 4, No, No, Any,    None,         "file kind: card files, any as CSV, any as text list, CSV files"},
     {388, "s",      0, Any,            0, 0, No, No, Any,    None,         "a file could not be written: its name"},
     {389, "s",      0, Any,            0, 0, No, No, Any,    None,         "as 388, the backup or snapshot changed: the name"},
+    {390, "ii",     0, Any,            0, 0, No, No, Any,    None,         "entries not read: how many, the limit"},
+    {391, "i",      0, Any,            0, 0, No, No, Any,    None,         "entries skipped by an import: how many"},
 };
 // clang-format on
 
