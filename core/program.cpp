@@ -434,7 +434,7 @@ void recordsMenu(const char* title) {
         setWindow(WindowContent);
         clearWindow();
         setCursorShape(0);
-        showRecordCounts();
+        showFileLine();
         openMenu(title ? title : message(MsgRecordsTitle), MainMenuTitleRow, RecordsMenuFirstRow, true);
         for (int i = 0; i < 4; ++i)
             addMenuItem(message(MsgRecordsItemFirst + i));

@@ -251,7 +251,7 @@ void drawDialog(int& menuZones) {
     setWindow(WindowContent);
     clearWindow();
     setCursorShape(0);
-    showRecordCounts();
+    showFileLine();
     std::string title = message(MsgSettingsTitle);
     title.erase(std::remove(title.begin(), title.end(), '|'), title.end());
     openMenu(title, TitleRow, FirstItemRow, true);

@@ -226,6 +226,7 @@ int printDialog() {
     job.layout = static_cast<PrintLayout>(layout);
     job.markedOnly = marked;
     openScreen(HelpTopicPrintLayout);
+    showFileLine();
     setWindow(WindowContent);
     showScreenTitle(message(MsgPrintTitleFirst + layout), LayoutTitleRow);
     if (marked)

@@ -54,6 +54,19 @@ TEST_F(PrintTest, LabelsToAFileHaveOneEmptyLineWhateverTheHeight) {
     }
 }
 
+// The layout's prompts keep the status line: the card file and its counts.
+TEST_F(PrintTest, LayoutScreenKeepsTheStatusLine) {
+    addSample();
+    process().currentFileName = "CARDS.VOK";
+    script({KeyF2, KeyEsc, KeyEsc, KeyEsc, KeyEsc});
+    try {
+        printDialog();
+    } catch (const TestPlatform::NoMoreKeys&) {
+    }
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_THAT(contentRow(screens[1], 0), HasSubstr("M69")) << screens[1];
+}
+
 TEST_F(PrintTest, LabelsOnThePrinterTakeTheirHeight) {
     addCard({"BAKER", "A", "B", "C", "D"});
     EXPECT_EQ(print(KeyF2, "1", "", KeySpace), 0);

@@ -319,3 +319,18 @@ TEST_F(SettingsTest, HandOffRowShowsTheFirstLineOfTheSetupFile) {
 
 } // namespace
 } // namespace vok::test
+
+namespace vok::test {
+namespace {
+
+// The settings keep the status line: the card file and its counts.
+TEST_F(SettingsTest, DialogKeepsTheStatusLine) {
+    process().currentFileName = "CARDS.VOK";
+    script({KeyEsc});
+    EXPECT_EQ(settingsDialog(0), 0);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_THAT(contentRow(screens[0], 0), HasSubstr("M69"));
+}
+
+} // namespace
+} // namespace vok::test
