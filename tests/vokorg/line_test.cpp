@@ -109,6 +109,7 @@ class VokorgPty : public ::testing::Test {
         ServeOptions options;
         options.stateDir = dir.string();
         options.throttle = throttle;
+        options.syncState = syncState;
         server = std::thread([this, options] { result = serve(line, organiser, options, stop); });
         ASSERT_TRUE(slave.open(line.path));
     }
@@ -125,6 +126,7 @@ class VokorgPty : public ::testing::Test {
     }
 
     std::filesystem::path dir;
+    bool syncState = false;
     Line line;
     Organiser organiser;
     std::atomic<bool> stop{false};
@@ -177,6 +179,41 @@ TEST_F(VokorgPty, ClosesTheLineMidTransferAndSavesWhatItHad) {
     EXPECT_EQ(readAll(dir / "cards.txt").find("00002\t"), std::string::npos);
     EXPECT_NE(readAll(dir / "log.txt").find("INFO line closed (after 4 lines)\n"),
               std::string::npos);
+}
+
+TEST_F(VokorgPty, CardsOfAnOpenBatchAreOnDiskBeforeAnyOtherAnswer) {
+    start(false);
+    slave.setBitRate(B115200);
+    std::string card = "A" + std::string(CardLines - 1, '\n');
+    EXPECT_EQ(slave.exchange("RUD\rV0000\rPMOSSTREE\r", 3), Ack + Ack + Ack);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(slave.exchange(buildFrame(n, card, StatusMore), 1), Ack);
+    // The free-memory query is no frame: its answer waits for the save.
+    EXPECT_EQ(slave.exchange("DFV\r", 12).substr(0, 1), Ack);
+    std::string cards = readAll(dir / "cards.txt");
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_NE(cards.find("0000" + std::to_string(n) + "\t"), std::string::npos) << cards;
+    // A frame left alone is saved once the line has been quiet.
+    EXPECT_EQ(slave.exchange(buildFrame(6, card, StatusMore), 1), Ack);
+    bool saved = false;
+    for (int i = 0; i < 100 && !saved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        saved = readAll(dir / "cards.txt").find("00006\t") != std::string::npos;
+    }
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(VokorgPty, SyncStateSavesBeforeEveryAnswer) {
+    syncState = true;
+    start(false);
+    slave.setBitRate(B115200);
+    std::string card = "A" + std::string(CardLines - 1, '\n');
+    EXPECT_EQ(slave.exchange("RUD\rV0000\rPMOSSTREE\r", 3), Ack + Ack + Ack);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(slave.exchange(buildFrame(n, card, StatusMore), 1), Ack);
+        EXPECT_NE(readAll(dir / "cards.txt").find("0000" + std::to_string(n) + "\t"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(VokorgPty, ThrottledLineCarriesWholeAnswers) {

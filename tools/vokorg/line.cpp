@@ -183,13 +183,15 @@ int serve(Line& line, Organiser& organiser, const ServeOptions& options,
     std::int64_t nextReadUs = 0;
     std::int64_t nextWriteUs = 0;
     std::int64_t eotDoneMs = -1;
+    std::int64_t lastInputUs = 0;
 
-    auto persist = [&organiser, &options] {
+    StateWriter writer;
+    auto persist = [&organiser, &options, &writer] {
         std::string error;
         bool ok = appendLog(options.stateDir, organiser.log, error);
         organiser.log.clear();
         if (ok && organiser.dirty) {
-            ok = saveState(options.stateDir, organiser.state, error);
+            ok = saveState(options.stateDir, organiser.state, writer, error);
             organiser.dirty = false;
         }
         if (!ok)
@@ -220,9 +222,14 @@ int serve(Line& line, Organiser& organiser, const ServeOptions& options,
         runTimers(organiser, now / 1000);
 
         // What the engine produced is saved before its answer leaves, so a
-        // peer that has read an answer finds the state files up to date.
-        if (!persist())
-            return 1;
+        // peer that has read an answer finds the state files up to date;
+        // only inside a card batch may the ACK go first, since rewriting the
+        // card index for every card would cost more than the line time.
+        if (organiser.saveDue || options.syncState || now - lastInputUs >= QuietSaveMs * 1000) {
+            if (!persist())
+                return 1;
+            organiser.saveDue = false;
+        }
         if (pending.empty() && !organiser.output.empty())
             nextWriteUs = std::max(nextWriteUs, now);
         pending += organiser.output;
@@ -259,6 +266,8 @@ int serve(Line& line, Organiser& organiser, const ServeOptions& options,
         std::int64_t timerMs = nextTimerMs(organiser);
         if (timerMs >= 0)
             until(timerMs * 1000);
+        if (organiser.dirty || !organiser.log.empty())
+            until(lastInputUs + QuietSaveMs * 1000);
         if (!inbox.empty())
             until(nextReadUs);
         pollfd watch{line.fd, 0, 0};
@@ -281,8 +290,9 @@ int serve(Line& line, Organiser& organiser, const ServeOptions& options,
             char buffer[4096];
             ssize_t got = ::read(line.fd, buffer, std::min(sizeof buffer, 4096 - inbox.size()));
             if (got > 0) {
+                lastInputUs = nowUs();
                 if (inbox.empty())
-                    nextReadUs = std::max(nextReadUs, nowUs());
+                    nextReadUs = std::max(nextReadUs, lastInputUs);
                 inbox.append(buffer, static_cast<std::size_t>(got));
             } else if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
                 std::fprintf(stderr, "vokorg: %s\n", systemError(line.path).c_str());

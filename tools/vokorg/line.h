@@ -41,7 +41,11 @@ struct ServeOptions {
     std::string stateDir;
     bool throttle = false;     // bytes in and out at bit rate / 10 per second
     bool exitAfterEot = false; // return once an EOT has been answered
+    bool syncState = false;    // save before every answer, inside card batches too
 };
+
+// How long the line must be quiet before the cards of an open batch are saved.
+constexpr std::int64_t QuietSaveMs = 200;
 
 // Runs until stop is set, with exitAfterEot after the first EOT, or when the
 // organiser closed the line (a fault switch); the line is closed then.

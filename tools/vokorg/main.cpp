@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     if (options.memoryBytes >= 0)
         organiser.state.memoryBytes = options.memoryBytes;
     organiser.dirty = true;
+    organiser.saveDue = true;
 
     Line line;
     if (!openLine(options.device, options.switches.ownBitRate, options.format, line, error)) {
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     serveOptions.stateDir = options.stateDir;
     serveOptions.throttle = options.throttle;
     serveOptions.exitAfterEot = options.exitAfterEot;
+    serveOptions.syncState = options.syncState;
     int result = serve(line, organiser, serveOptions, stopRequested);
     closeLine(line);
     return result;

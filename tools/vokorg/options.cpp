@@ -28,6 +28,7 @@ enum class OptionId {
     Memory,
     Throttle,
     ExitAfterEot,
+    SyncState,
     Help,
 };
 
@@ -59,6 +60,7 @@ constexpr OptionRow OptionTable[] = {
     {"--memory",        true,  OptionId::Memory},
     {"--throttle",      false, OptionId::Throttle},
     {"--exit-after-eot", false, OptionId::ExitAfterEot},
+    {"--sync-state",    false, OptionId::SyncState},
     {"--help",          false, OptionId::Help},
     {"-h",              false, OptionId::Help},
 };
@@ -194,6 +196,9 @@ bool apply(OptionId id, const std::string& name, const std::string& value, Optio
     case OptionId::ExitAfterEot:
         options.exitAfterEot = true;
         return true;
+    case OptionId::SyncState:
+        options.syncState = true;
+        return true;
     case OptionId::Help:
         options.help = true;
         return true;
@@ -276,6 +281,9 @@ Options:
   --memory BYTES     memory size, 0 to 999999 (saved in the state)
   --throttle         read and write at the real line speed (bit rate / 10 bytes/s)
   --exit-after-eot   end 250 ms after the first EOT has been answered
+  --sync-state       save the state before every answer, also the ACK of a
+                     card inside an open batch (default: at the batch's end,
+                     before any other answer, or after 200 ms of quiet)
   --help             this text
 
 Behaviour (details and file formats: tools/README.md, section "vokorg"):

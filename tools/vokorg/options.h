@@ -17,6 +17,7 @@ struct Options {
     Switches switches;
     bool throttle = false;
     bool exitAfterEot = false;
+    bool syncState = false;
     bool help = false;
 };
 

@@ -242,6 +242,7 @@ void carryOutControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs);
 void onControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
     if (o.lineClosed)
         return;
+    o.answerMayPrecedeSave = false;
     std::string name = controlName(byte);
     if (o.switches.silent) {
         note(o, "RX " + name + " -> none (silent)");
@@ -468,6 +469,7 @@ void onFrame(Organiser& o, const std::string& head, std::string_view line) {
         bool last = frame.status == StatusLast;
         if (last)
             o.phase = Phase::Idle;
+        o.answerMayPrecedeSave = !last;
         answer(o, head, true, last ? "stored, batch closed" : "stored");
         return;
     }
@@ -737,6 +739,7 @@ void carryOutLine(Organiser& o, LineKind kind, const std::string& head, const st
                   std::int64_t nowMs);
 
 void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
+    o.answerMayPrecedeSave = false;
     LineKind kind = interpret(o, line);
     std::string head = o.lineOverflow ? "RX LINE too long" : describe(kind, line);
     if (!countLine(o))
@@ -912,6 +915,7 @@ void receiveBytes(Organiser& o, std::string_view bytes, int lineBitRate, std::in
             o.line.clear();
             o.lineOverflow = false;
             onControl(o, byte, nowMs);
+            o.saveDue = o.saveDue || !o.answerMayPrecedeSave;
             continue;
         }
         // A frame's status byte may be 0x17, so ETB, ACK and NAK count as
@@ -919,12 +923,14 @@ void receiveBytes(Organiser& o, std::string_view bytes, int lineBitRate, std::in
         if (o.line.empty() && !o.lineOverflow &&
             (byte == CtlEtb || byte == CtlAck || byte == CtlNak)) {
             onControl(o, byte, nowMs);
+            o.saveDue = o.saveDue || !o.answerMayPrecedeSave;
             continue;
         }
         if (c == CharCr) {
             std::string line;
             line.swap(o.line);
             handleLine(o, line, nowMs);
+            o.saveDue = o.saveDue || !o.answerMayPrecedeSave;
             o.lineOverflow = false;
             continue;
         }
@@ -942,11 +948,22 @@ bool partialLineDue(const Organiser& o) {
     return !o.line.empty() || o.lineOverflow;
 }
 
+void runDueTimers(Organiser& o, std::int64_t nowMs);
+
 } // namespace
 
 void runTimers(Organiser& o, std::int64_t nowMs) {
     if (o.lineClosed)
         return;
+    std::size_t logBefore = o.log.size();
+    runDueTimers(o, nowMs);
+    if (o.log.size() != logBefore)
+        o.saveDue = true;
+}
+
+namespace {
+
+void runDueTimers(Organiser& o, std::int64_t nowMs) {
     if (o.modem == Modem::Dialling && o.dialDueMs >= 0 && nowMs >= o.dialDueMs) {
         Remote& remote = o.state.remotes[static_cast<std::size_t>(o.remote)];
         o.dialDueMs = -1;
@@ -984,6 +1001,8 @@ void runTimers(Organiser& o, std::int64_t nowMs) {
         o.lineOverflow = false;
     }
 }
+
+} // namespace
 
 std::int64_t nextTimerMs(const Organiser& o) {
     std::int64_t next = -1;

@@ -108,6 +108,12 @@ struct Organiser {
     std::string output;           // bytes to send, in order
     std::vector<std::string> log; // lines for log.txt, oldest first
     bool dirty = false;           // state changed since the last save
+    // The last event was a card stored in a batch that stays open: its ACK
+    // may leave before the state is saved (the I/O loop saves at the end of
+    // the batch, before any other answer, or when the line goes quiet).
+    bool answerMayPrecedeSave = false;
+    // An event since the last save wants the state on disk before its answer.
+    bool saveDue = false;
     bool endOfTransmission = false;
 };
 

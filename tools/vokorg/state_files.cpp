@@ -161,8 +161,11 @@ long freeMemoryBytes(const OrganiserState& state) {
     return free < 0 ? 0 : free;
 }
 
-std::string escapeText(std::string_view bytes) {
-    std::string text;
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+void appendEscaped(std::string& text, std::string_view bytes) {
     for (char c : bytes) {
         auto b = static_cast<unsigned char>(c);
         if (c == '\n') {
@@ -174,13 +177,20 @@ std::string escapeText(std::string_view bytes) {
         } else if (c == '\\') {
             text += "\\\\";
         } else if (b < 0x20 || b >= 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(b));
-            text += escape;
+            text += "\\x";
+            text += HexDigits[b >> 4];
+            text += HexDigits[b & 0xF];
         } else {
             text += c;
         }
     }
+}
+
+} // namespace
+
+std::string escapeText(std::string_view bytes) {
+    std::string text;
+    appendEscaped(text, bytes);
     return text;
 }
 
@@ -231,7 +241,7 @@ std::string formatCards(const CardMap& cards) {
         std::snprintf(numberText, sizeof numberText, "%05d", number);
         text += numberText;
         text += '\t';
-        text += escapeText(card);
+        appendEscaped(text, card);
         text += '\n';
     }
     return text;
@@ -445,17 +455,31 @@ bool loadState(const std::string& dir, OrganiserState& state, std::string& error
 }
 
 bool saveState(const std::string& dir, const OrganiserState& state, std::string& error) {
-    if (!writeFileAtomically(pathIn(dir, SettingsFile), formatSettings(state), error) ||
-        !writeFileAtomically(pathIn(dir, CardsFile), formatCards(state.cards), error) ||
-        !writeFileAtomically(pathIn(dir, BackupFile), formatCards(state.backup), error))
+    StateWriter writer;
+    return saveState(dir, state, writer, error);
+}
+
+bool saveState(const std::string& dir, const OrganiserState& state, StateWriter& writer,
+               std::string& error) {
+    // Rewriting an unchanged file costs a rename for nothing, on every event.
+    auto save = [&](const std::string& file, std::string text) {
+        auto written = writer.lastWritten.find(file);
+        if (written != writer.lastWritten.end() && written->second == text)
+            return true;
+        if (!writeFileAtomically(pathIn(dir, file), text, error))
+            return false;
+        writer.lastWritten[file] = std::move(text);
+        return true;
+    };
+    if (!save(SettingsFile, formatSettings(state)) || !save(CardsFile, formatCards(state.cards)) ||
+        !save(BackupFile, formatCards(state.backup)))
         return false;
     for (const Remote& remote : state.remotes) {
         std::string messages;
         for (const std::string& message : remote.messages)
             messages += escapeText(message) + "\n";
-        if (!writeFileAtomically(pathIn(dir, remoteCardsFile(remote)), formatCards(remote.cards),
-                                 error) ||
-            !writeFileAtomically(pathIn(dir, remoteMessagesFile(remote)), messages, error))
+        if (!save(remoteCardsFile(remote), formatCards(remote.cards)) ||
+            !save(remoteMessagesFile(remote), messages))
             return false;
     }
     return true;

@@ -78,8 +78,16 @@ bool parseRemotes(std::string_view text, std::vector<Remote>& remotes, std::stri
 // Reads the whole state directory (missing files give the defaults); false
 // with a message on unreadable or malformed files.
 bool loadState(const std::string& dir, OrganiserState& state, std::string& error);
+// What saveState last wrote to each file, so an unchanged file is not rewritten.
+struct StateWriter {
+    std::map<std::string, std::string> lastWritten;
+};
+
 // Writes every file the emulator owns (not remotes.txt), each replaced atomically.
 bool saveState(const std::string& dir, const OrganiserState& state, std::string& error);
+// The same, skipping the files whose text is what the writer wrote last.
+bool saveState(const std::string& dir, const OrganiserState& state, StateWriter& writer,
+               std::string& error);
 // Appends lines to log.txt.
 bool appendLog(const std::string& dir, const std::vector<std::string>& lines, std::string& error);
 
