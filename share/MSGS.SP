@@ -564,4 +564,4 @@
 ; 390: entries past the loader's limit were not read (count, limit).
 "%d entradas tras las primeras %d no le¡das; el archivo queda igual"
 ; 391: entries of an import that could not be read (count).
-"%d entradas ilegibles se han omitido"
+"Se han omitido %d entradas ilegibles"
