@@ -12,17 +12,64 @@ namespace vok {
 
 namespace {
 
+struct OptionRow {
+    Option option;
+    const char* text;
+};
+
 // clang-format off
 // Table order decides the match: "/t:" before "/t", "/lf:" before "/l:" and
 // "/l", "/xw:" before "/x:", "/cv" before "/c".
-constexpr const char* kOptionTexts[OptionCount] = {
-    "/t:",  "/lf:", "/p:",  "/b:",  "/buff:", "/w:", "/xw:", "/f:",  "/m:",  "/u:",
-    "/np",  "/mo",  "/h",   "/up",  "/cv",    "/pc:", "/ac:", "/sp",  "/mm",  "/k:",
-    "/x:",  "/i",   "/a:",  "/sr:", "/v",     "/c",   "/dt:", "/t",   "/s8",  "/l:",
-    "/ps:", "/so",  "/pr",  "/dr",  "/l",     "/rs:", "/z",
+// option                    text
+constexpr OptionRow kOptions[OptionCount] = {
+    {Option::StartTime,      "/t:"},
+    {Option::LogFile,        "/lf:"},
+    {Option::Port,           "/p:"},
+    {Option::BitRate,        "/b:"},
+    {Option::BufferKb,       "/buff:"},
+    {Option::Trace,          "/w:"},
+    {Option::ExtraDrrPause,  "/xw:"},
+    {Option::File,           "/f:"},
+    {Option::Message,        "/m:"},
+    {Option::DialUser,       "/u:"},
+    {Option::NoPicture,      "/np"},
+    {Option::Mono,           "/mo"},
+    {Option::Help,           "/h"},
+    {Option::WalkUp,         "/up"},
+    {Option::NoEffectCv,     "/cv"},
+    {Option::BackupPassword, "/pc:"},
+    {Option::AccessCode,     "/ac:"},
+    {Option::NoEffectSp,     "/sp"},
+    {Option::NoEffectMm,     "/mm"},
+    {Option::Keys,           "/k:"},
+    {Option::SendDelay,      "/x:"},
+    {Option::NoEffectI,      "/i"},
+    {Option::NoEffectA,      "/a:"},
+    {Option::DialSource,     "/sr:"},
+    {Option::NoEffectV,      "/v"},
+    {Option::BlankLines,     "/c"},
+    {Option::DialLimit,      "/dt:"},
+    {Option::Simulated,      "/t"},
+    {Option::EightBits,      "/s8"},
+    {Option::Language,       "/l:"},
+    {Option::PrintArgs,      "/ps:"},
+    {Option::StartSettings,  "/so"},
+    {Option::StartPrint,     "/pr"},
+    {Option::StartMenu,      "/dr"},
+    {Option::StartBrowser,   "/l"},
+    {Option::RemoteRun,      "/rs:"},
+    {Option::Erase,          "/z"},
 };
 // clang-format on
-static_assert(sizeof kOptionTexts / sizeof kOptionTexts[0] == OptionCount);
+
+// Each row stands at its option's place, so the enum indexes the table.
+constexpr bool rowsInEnumOrder() {
+    for (int i = 0; i < OptionCount; ++i)
+        if (static_cast<int>(kOptions[i].option) != i)
+            return false;
+    return true;
+}
+static_assert(rowsInEnumOrder());
 
 bool startsWithNoCase(const std::string& word, const char* prefix) {
     std::size_t n = std::strlen(prefix);
@@ -41,7 +88,7 @@ std::optional<std::string> dialLimitMarker() {
 
 } // namespace
 
-const char* optionText(Option option) { return kOptionTexts[static_cast<int>(option)]; }
+const char* optionText(Option option) { return kOptions[static_cast<int>(option)].text; }
 
 Options& options() {
     static Options instance;
@@ -97,13 +144,13 @@ void parseCommandLine(const std::vector<std::string>& words) {
         const std::string& word = words[w];
         int match = -1;
         for (int i = 0; i < OptionCount; ++i) {
-            if (startsWithNoCase(word, kOptionTexts[i])) {
+            if (startsWithNoCase(word, kOptions[i].text)) {
                 match = i;
                 break;
             }
         }
         if (match >= 0) {
-            opts.values[match] = word.substr(std::strlen(kOptionTexts[match]));
+            opts.values[match] = word.substr(std::strlen(kOptions[match].text));
             messageMode = static_cast<Option>(match) == Option::Message;
             if (static_cast<Option>(match) == Option::File)
                 fileNamed = true;

@@ -24,17 +24,17 @@ enum class Option {
     Mono,           // /mo
     Help,           // /h
     WalkUp,         // /up
-    Cv,             // /cv
+    NoEffectCv,     // /cv: accepted, no effect
     BackupPassword, // /pc:
     AccessCode,     // /ac:
-    Sp,             // /sp
-    Mm,             // /mm
+    NoEffectSp,     // /sp: accepted, no effect
+    NoEffectMm,     // /mm: accepted, no effect
     Keys,           // /k:
     SendDelay,      // /x:
-    I,              // /i
-    A,              // /a:
+    NoEffectI,      // /i: accepted, no effect
+    NoEffectA,      // /a: accepted, no effect
     DialSource,     // /sr:
-    V,              // /v
+    NoEffectV,      // /v: accepted, no effect
     BlankLines,     // /c
     DialLimit,      // /dt:
     Simulated,      // /t

@@ -48,13 +48,6 @@ constexpr std::uint32_t DefaultStoreSize = 0x30000;
 constexpr int BitRateUnit = 100;
 constexpr int ParkedPrintWaitTicks = 90;
 
-// clang-format off
-// bit rate  speed code
-struct SpeedRow { int bitRate; int speedCode; };
-constexpr SpeedRow kSpeeds[] = {
-    {9600, 7}, {19200, 8}, {38400, 9}, {57600, 10}, {115200, 11},
-};
-// clang-format on
 
 constexpr int MainMenuTitleRow = 2;
 constexpr int MainMenuFirstRow = 6;
@@ -121,11 +114,9 @@ void chooseStartingSpeed() {
     long rate = decimalValue(*b);
     if (rate % BitRateUnit != 0)
         rate *= BitRateUnit;
-    for (const auto& row : kSpeeds) {
-        if (row.bitRate == rate) {
-            sp.linkSpeedCode = row.speedCode;
-            return;
-        }
+    if (int code = linkSpeedCodeOf(rate); code >= 0) {
+        sp.linkSpeedCode = code;
+        return;
     }
     drawStandardScreen(1, 25);
     showTitle(message(MsgBadBitRate), whereY() + 2);

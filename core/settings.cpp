@@ -56,7 +56,6 @@ constexpr const char* HandOffClose = "|}";
 constexpr const char* kPortMarkers[]      = {"OPT_C0", "OPT_C1", "OPT_C2", "OPT_C3"};
 constexpr int         kPortOfChoice[]     = {0, 1, -1, 2, 3};   // choice -> port index
 constexpr int         kChoiceOfPort[]     = {0, 1, 3, 4, PortChoiceAutomatic}; // index -> choice
-constexpr int         kSpeedRates[]       = {9600, 19200, 38400, 57600};
 constexpr const char* kDisplayMarkers[]   = {nullptr, "OPT_MONO", "OPT_LCD"};
 constexpr const char* kDialLimitValues[]  = {"7", "8", "9", "10", "20", "30"};
 constexpr const char* kRemoteMarker       = "OPT_REM";
@@ -66,7 +65,9 @@ constexpr int         PrinterChoices      = 3;
 using ReadSetting = int (*)();
 using ChangeSetting = void (*)(int current, int choice);
 
-struct SettingRowSpec {
+// One row of the dialog: its text, help, and how it reads and changes its
+// setting.
+struct SettingRow {
     int message;
     int helpTopic;
     ReadSetting read;     // current choice in message order
@@ -77,7 +78,7 @@ int currentPortChoice() { return portChoiceOfIndex(readPortSetting()); }
 
 // clang-format off
 // message              help  current choice        change handler
-constexpr SettingRowSpec kRows[SettingRowCount] = {
+constexpr SettingRow kSettingRows[SettingRowCount] = {
     {MsgSettingPort,      47,  currentPortChoice,    changePort},
     {MsgSettingSpeed,     48,  readSpeedSetting,     changeSpeed},
     {MsgSettingDisplay,   49,  readDisplaySetting,   changeDisplay},
@@ -87,7 +88,7 @@ constexpr SettingRowSpec kRows[SettingRowCount] = {
     {MsgSettingHandOff,    0,  nullptr,              nullptr},
 };
 // clang-format on
-static_assert(std::size(kRows) == SettingRowCount);
+static_assert(std::size(kSettingRows) == SettingRowCount);
 
 bool markerExists(const std::string& name) { return platform().fileExists(programFile(name)); }
 
@@ -111,7 +112,8 @@ void deleteMarkers(const std::string& pattern) {
 }
 
 std::string speedMarker(int choice) {
-    return formatText("OPT_B%d", {kSpeedRates[choice] / 100});
+    // The markers name the bit rates 9600 ... 57600 in hundreds.
+    return formatText("OPT_B%d", {bitRateOfCode(SpeedCode9600 + choice) / 100});
 }
 
 std::string dialLimitMarker(int choice) {
@@ -127,7 +129,7 @@ int obtainChoice(int row, int current, int choice) {
         return choice - ChoiceClicked;
     int chosen;
     do {
-        chosen = chooseSetting(message(kRows[row].message), current, kRows[row].helpTopic);
+        chosen = chooseSetting(message(kSettingRows[row].message), current, kSettingRows[row].helpTopic);
     } while (chosen == ChoiceNoMatch);
     return chosen;
 }
@@ -182,7 +184,7 @@ int visibleLength(const std::string& text, std::vector<ChoiceSpan>* spans) {
 
 // The row's message with the current choice highlighted.
 std::string rowText(int row, int current) {
-    std::string text = message(kRows[row].message);
+    std::string text = message(kSettingRows[row].message);
     int pair = 0;
     bool open = false;
     for (char& c : text) {
@@ -213,7 +215,7 @@ void addSettingRow(int row) {
         addMenuItem(handOffRowText());
         return;
     }
-    rs.current = kRows[row].read();
+    rs.current = kSettingRows[row].read();
     const std::string text = rowText(row, rs.current);
     const int itemZone = zoneCount();
     const int functionKeyNumber = screen().nextFunctionKey;
@@ -309,7 +311,7 @@ int readRow(int menuZones, bool& redraw) {
             SettingRowState& rs = settings().rows[row];
             if (choice == rs.current)
                 continue;
-            kRows[row].change(rs.current, ChoiceClicked + choice);
+            kSettingRows[row].change(rs.current, ChoiceClicked + choice);
             closeSecondaryList();
             if (row == RowDisplay) {
                 redraw = true;
@@ -565,7 +567,7 @@ int settingsDialog(int enableMouse) {
         if (row == RowHandOff) {
             handOffToSetup();
         } else {
-            kRows[row].change(settings().rows[row].current, ChoiceAsk);
+            kSettingRows[row].change(settings().rows[row].current, ChoiceAsk);
         }
         closeSecondaryList();
         if (keyboard().keyShift == ShiftEscape)

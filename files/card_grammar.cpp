@@ -237,11 +237,11 @@ CardFields cardFromCsv(const std::vector<std::string_view>& fields, int labelMod
     for (int i = 0; i < 5; ++i)
         card[static_cast<std::size_t>(Line1 + i)] =
             cut(normaliseText(field(fields, kCsvLineFields[i]), NormaliseLine),
-                static_cast<std::size_t>(kFieldTable[Line1 + i].width));
+                static_cast<std::size_t>(kFieldSlots[Line1 + i].width));
     std::string extra = normaliseText(field(fields, CsvLine5Extra), NormaliseLine);
     const std::size_t line5Length = card[Line5].size();
     if (!extra.empty() &&
-        line5Length + 1 + extra.size() < static_cast<std::size_t>(kFieldTable[Line5].width)) {
+        line5Length + 1 + extra.size() < static_cast<std::size_t>(kFieldSlots[Line5].width)) {
         extra.insert(extra.begin(), ' ');
         card[Line5].append(extra);
     }
@@ -256,9 +256,9 @@ CardFields cardFromCsv(const std::vector<std::string_view>& fields, int labelMod
         std::string label = normaliseText(field(fields, at + 1), labelMode);
         int numberField = Number1 + 2 * pair;
         card[static_cast<std::size_t>(numberField)] =
-            cut(number, static_cast<std::size_t>(kFieldTable[numberField].width));
+            cut(number, static_cast<std::size_t>(kFieldSlots[numberField].width));
         card[static_cast<std::size_t>(numberField + 1)] =
-            cut(label, static_cast<std::size_t>(kFieldTable[numberField + 1].width));
+            cut(label, static_cast<std::size_t>(kFieldSlots[numberField + 1].width));
         ++pair;
     }
     return card;

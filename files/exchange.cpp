@@ -51,7 +51,7 @@ bool isBlank(std::string_view text) {
 
 std::string fieldText(std::string_view line, int field, int mode) {
     std::string_view text = withoutLeadingGaps(line);
-    auto width = static_cast<std::size_t>(kFieldTable[field].width);
+    auto width = static_cast<std::size_t>(kFieldSlots[field].width);
     if (text.size() > width)
         text = text.substr(0, width);
     return normaliseText(text, mode);

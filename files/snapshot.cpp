@@ -129,7 +129,7 @@ bool soundCardText(const char* text) {
             continue;
         }
         if (static_cast<unsigned char>(*c) < ' ' || field >= CardFieldCount ||
-            ++width > kFieldTable[field].width)
+            ++width > kFieldSlots[field].width)
             return false;
     }
     return field <= CardFieldCount;

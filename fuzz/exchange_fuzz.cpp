@@ -25,7 +25,7 @@ void checkCardText(std::string_view text) {
     check(std::count(text.begin(), text.end(), '\n') == vok::CardFieldCount - 1);
     for (int f = 0; f < vok::CardFieldCount; ++f)
         check(fields[static_cast<std::size_t>(f)].size() <=
-              static_cast<std::size_t>(vok::kFieldTable[f].width));
+              static_cast<std::size_t>(vok::kFieldSlots[f].width));
     check(vok::isTelephoneText(fields[vok::Number1]));
 }
 
@@ -84,7 +84,7 @@ vok::CardFields canonicalCard(std::string_view line) {
     CardFields card;
     auto fit = [](std::string_view text, int field, int mode) {
         std::string s = normaliseText(text, mode);
-        s.resize(std::min(s.size(), static_cast<std::size_t>(kFieldTable[field].width)));
+        s.resize(std::min(s.size(), static_cast<std::size_t>(kFieldSlots[field].width)));
         return normaliseText(s, mode);
     };
     for (int f = Line1; f <= Line5; ++f)

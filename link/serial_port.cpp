@@ -88,6 +88,13 @@ int bitRateOfCode(int speedCode) {
     return kBitRates[speedCode];
 }
 
+int linkSpeedCodeOf(long bitRate) {
+    for (int code = SpeedCode9600; code <= SpeedCode115200; ++code)
+        if (kBitRates[code] == bitRate)
+            return code;
+    return -1;
+}
+
 std::uint16_t setLine(std::uint8_t lineParameters, int speedCode) {
     SerialPort& sp = serialPort();
     sp.lineParameters = lineParameters;

@@ -93,6 +93,9 @@ void closePorts();
 
 // The bit rate of a speed code; 0 for a code outside 0..11.
 int bitRateOfCode(int speedCode);
+// The speed code of a bit rate the link uses (9600 ... 115200); -1 for any
+// other rate.
+int linkSpeedCodeOf(long bitRate);
 
 // Sets the line format and bit rate of the selected port; returns the
 // BIOS-style status word (line status in the high byte), which callers

@@ -22,14 +22,15 @@ enum CardField : int {
     CardFieldCount
 };
 
-struct FieldSpec {
+// Where a field's buffer lies in the field buffers.
+struct FieldSlot {
     int width;  // characters
     int offset; // of the buffer in FieldBuffers
 };
 
 // clang-format off
 // width offset
-constexpr FieldSpec kFieldTable[] = {
+constexpr FieldSlot kFieldSlots[] = {
     {24,     0},   // Line1
     {24,    25},   // Line2
     {24,    50},   // Line3
@@ -43,11 +44,11 @@ constexpr FieldSpec kFieldTable[] = {
     {10,   246},   // Label3
 };
 // clang-format on
-static_assert(std::size(kFieldTable) == CardFieldCount);
+static_assert(std::size(kFieldSlots) == CardFieldCount);
 
 constexpr bool fieldOffsetsContiguous() {
     int next = 0;
-    for (const FieldSpec& f : kFieldTable) {
+    for (const FieldSlot& f : kFieldSlots) {
         if (f.offset != next)
             return false;
         next += f.width + 1;

@@ -78,13 +78,13 @@ void setMarksChangedHandler(void (*handler)()) {
 char* fieldBuffer(int field) {
     if (field < 0 || field >= CardFieldCount)
         return nullptr;
-    return recordStore().fieldBuffers.data() + kFieldTable[field].offset;
+    return recordStore().fieldBuffers.data() + kFieldSlots[field].offset;
 }
 
 int fieldWidth(int field) {
     if (field < 0 || field >= CardFieldCount)
         return 0;
-    return kFieldTable[field].width;
+    return kFieldSlots[field].width;
 }
 
 int numberAt(int position) {
@@ -125,7 +125,7 @@ bool isPOrStoredP(std::uint32_t place) {
 void resetFieldBuffers() {
     RecordStore& s = recordStore();
     s.fieldBuffers.fill(0);
-    for (const FieldSpec& f : kFieldTable)
+    for (const FieldSlot& f : kFieldSlots)
         std::memset(s.fieldBuffers.data() + f.offset, ' ', f.width);
 }
 
@@ -163,7 +163,7 @@ void splitCard(int position) {
                 end = static_cast<std::size_t>(lf - source);
         }
         std::size_t length = end - start;
-        const FieldSpec& f = kFieldTable[i];
+        const FieldSlot& f = kFieldSlots[i];
         if (length > static_cast<std::size_t>(f.width))
             gFieldFormatError(i, static_cast<int>(length), static_cast<long>(start), reportPlace,
                               f.offset, f.width);
@@ -180,7 +180,7 @@ char* joinFields(char* target) {
     const int fields = std::min(s.fieldCount, static_cast<int>(CardFieldCount));
     std::size_t out = 0;
     for (int i = 0; i < fields; ++i) {
-        const FieldSpec& f = kFieldTable[i];
+        const FieldSlot& f = kFieldSlots[i];
         // A preview may leave a line break where a buffer's zero byte was, so
         // a buffer is never read beyond its width.
         const char* buffer = s.fieldBuffers.data() + f.offset;

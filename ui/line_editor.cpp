@@ -516,7 +516,7 @@ void showCardPreview(int position, int flags, const std::string& highlight,
         if (process().monoDisplay)
             s.outputAttribute = AttrMonoBright;
         for (int f = 0; f < CardFieldCount; ++f)
-            store.fieldBuffers[static_cast<std::size_t>(kFieldTable[f].offset + kFieldTable[f].width)] = '\n';
+            store.fieldBuffers[static_cast<std::size_t>(kFieldSlots[f].offset + kFieldSlots[f].width)] = '\n';
         std::string joined(store.fieldBuffers.data(),
                            strnlen(store.fieldBuffers.data(), store.fieldBuffers.size()));
         std::size_t at = highlight.empty() ? std::string::npos : joined.find(highlight);

@@ -402,7 +402,7 @@ void fillFromTemplate(Editor& e, bool keepLine1) {
     rs.splitPosition = SplitNone;
     splitCard(TemplatePosition);
     if (keepLine1)
-        std::memcpy(fieldBuffer(Line1), e.copy.data() + kFieldTable[Line1].offset,
+        std::memcpy(fieldBuffer(Line1), e.copy.data() + kFieldSlots[Line1].offset,
                     static_cast<std::size_t>(fieldWidth(Line1)));
     redrawBoxFromBuffers(e);
     if (keepLine1) {
@@ -480,7 +480,7 @@ Step deleteAnswer(Editor& e, int k, Request request) {
 }
 
 bool line1KeyChanged(const Editor& e) {
-    return std::memcmp(fieldBuffer(Line1), e.copy.data() + kFieldTable[Line1].offset,
+    return std::memcmp(fieldBuffer(Line1), e.copy.data() + kFieldSlots[Line1].offset,
                        SortKeyLength) != 0;
 }
 

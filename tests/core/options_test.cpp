@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"/lx", Option::StartBrowser, "x"},
                       MatchCase{"/xw:3", Option::ExtraDrrPause, "3"},
                       MatchCase{"/x:0", Option::SendDelay, "0"},
-                      MatchCase{"/cv", Option::Cv, ""},
+                      MatchCase{"/cv", Option::NoEffectCv, ""},
                       MatchCase{"/c", Option::BlankLines, ""},
                       MatchCase{"/buff:64", Option::BufferKb, "64"},
                       MatchCase{"/b:96", Option::BitRate, "96"},

@@ -521,7 +521,7 @@ TEST_F(LoaderTest, TheDemoCardFileOpensCleanly) {
         CardFields f = splitCardFields(textOf(p), '\n');
         for (int i = 0; i < CardFieldCount; ++i)
             EXPECT_LE(static_cast<int>(f[static_cast<std::size_t>(i)].size()),
-                      kFieldTable[i].width);
+                      kFieldSlots[i].width);
     }
 }
 

@@ -179,7 +179,7 @@ TEST_F(StoreTest, AFieldLongerThanItsBufferIsReportedAndLeftBlank) {
     EXPECT_EQ(gErrorLength, 11);
     EXPECT_EQ(gErrorTextPos, static_cast<long>(text.find("ELEVEN")));
     EXPECT_EQ(gErrorCardPlace, static_cast<long>(recordAt(1)));
-    EXPECT_EQ(gErrorBufferPlace, kFieldTable[Label1].offset);
+    EXPECT_EQ(gErrorBufferPlace, kFieldSlots[Label1].offset);
     EXPECT_EQ(gErrorWidth, 10);
     EXPECT_EQ(buffer(Label1), padded("", Label1));
     // The rest of the card is split.
