@@ -472,6 +472,9 @@ void recordsMenu(const char* title) {
 }
 
 void quit(const char* title) {
+    // A card changed in the editor is not in the store yet.
+    if (title == nullptr && !settleOpenCard())
+        return;
     RecordStore& rs = recordStore();
     ProcessState& ps = process();
     bool nothingToSave = rs.changeCount + rs.flaggedCount == 0;
@@ -525,7 +528,7 @@ void quit(const char* title) {
 }
 
 void handOff() {
-    if (!catalogHasHandOff())
+    if (!catalogHasHandOff() || !settleOpenCard())
         return;
     writeParkedCards();
     exitProgram(ExitCardsHandOff);

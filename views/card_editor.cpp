@@ -98,6 +98,9 @@ struct Editor {
     int deleteX = 1, deleteY = 1;
 };
 
+// The editor running now, for a quit asked for from inside its key wait.
+Editor* openEditor = nullptr;
+
 int count() {
     return recordStore().count;
 }
@@ -558,8 +561,16 @@ Step saveRequest(Editor& e, Request request, bool shiftHeld, bool alt) {
     }
     bool save = e.changed;
     if (save && (fieldBlank(Line1) || fieldBlank(Number1))) {
-        if (request == Request::Esc)
-            return Step::Leave;
+        // What was typed is not dropped unasked; "yes" cannot save an
+        // incomplete card, so it leads to the missing field.
+        if (request == Request::Esc) {
+            int answer = askSaveCard(SaveTheCard, false);
+            drawBars(e);
+            if (answer == 0)
+                return Step::Leave;
+            if (answer < 0)
+                return Step::Stay;
+        }
         e.notice = 1;
         e.p = fieldBlank(Line1) ? fieldStartPosition(Line1) : fieldStartPosition(Number1);
         return Step::Stay;
@@ -990,6 +1001,39 @@ void drawCardTitle(int position, int numberOffset) {
     setAttribute(AttrNormal);
 }
 
+bool settleOpenCard() {
+    Editor* e = openEditor;
+    if (e == nullptr || !e->changed || e->mode == EditorDelete)
+        return true;
+    const bool templ = e->mode == EditorTemplate;
+    int answer = askSaveCard(templ ? SaveTheTemplate : SaveTheCard, false);
+    drawBars(*e);
+    if (answer <= 0)
+        return answer == 0;
+    RecordStore& rs = recordStore();
+    if (templ) {
+        joinFields(rs.cardTemplate.data());
+        rs.hasTemplate = true;
+        ++rs.changeCount;
+    } else if (fieldBlank(Line1) || fieldBlank(Number1)) {
+        // Not complete enough to keep: back to the field that is missing.
+        e->notice = 1;
+        e->p = fieldBlank(Line1) ? fieldStartPosition(Line1) : fieldStartPosition(Number1);
+        return false;
+    } else if (e->mode == EditorNew) {
+        int position = saveNew(*e, false);
+        if (position < 0)
+            return false;
+        e->result = e->argument == EditorFromBrowserInsert ? position : e->entryCount;
+    } else if (!saveExisting(*e)) {
+        return false;
+    }
+    // Saved: what the editor shows is what the store holds.
+    e->changed = false;
+    std::memcpy(e->copy.data(), rs.fieldBuffers.data(), FieldBufferBytes);
+    return true;
+}
+
 int askSaveCard(SaveQuestion question, bool skip) {
     if (skip)
         return 1;
@@ -1054,6 +1098,11 @@ int cardPrompt(const char* prompt, int flags) {
 
 int runCardEditor(EditorMode mode, int argument) {
     Editor e;
+    struct OpenGuard {
+        Editor* previous;
+        explicit OpenGuard(Editor* now) : previous(openEditor) { openEditor = now; }
+        ~OpenGuard() { openEditor = previous; }
+    } guard(&e);
     e.mode = mode;
     e.argument = argument;
     e.result = argument;

@@ -70,6 +70,10 @@ void drawCardTitle(int position, int numberOffset);
 enum SaveQuestion : int { SaveTheTemplate = 0, SaveTheCard = 1 };
 // The save question: 1 yes, 0 no, -1 Esc; 1 at once when skip is set.
 int askSaveCard(SaveQuestion question, bool skip);
+// Before the program is left from inside the editor: a changed card is
+// saved or dropped as the user answers; false when the user goes back to
+// it (Esc, or a card too incomplete to save).
+bool settleOpenCard();
 
 // Where an editing position lies: field, column in the field and the
 // cell of the card window (1-based column and line).

@@ -1,5 +1,7 @@
 // The card viewer and editor driven by key scripts, with the screen and the
 // store read back.
+#include "core/exit.h"
+#include "core/recovery.h"
 #include "views_fixture.h"
 
 #include <cstring>
@@ -459,6 +461,84 @@ TEST_F(EditorTest, AskSaveCardSkipsOrAsks) {
     key(WordEsc);
     EXPECT_EQ(askSaveCard(SaveTheTemplate, false), -1);
     EXPECT_FALSE(screenHas("Save template"));
+}
+
+} // namespace
+} // namespace vok::test
+
+namespace vok::test {
+namespace {
+
+constexpr std::uint16_t WordAltF4 = 0x6B00;
+
+class EditorLeavingTest : public ViewTest {};
+
+// Esc on a new card with a name but no number asks before the name goes:
+// Esc goes back to it, yes leads to the missing number, no drops it.
+TEST_F(EditorLeavingTest, EscOnAnIncompleteCardAsksFirst) {
+    auto phases = std::vector<Phase>{[&] {
+                                         text("SMITH");
+                                         key(WordEsc);
+                                     },
+                                     [&] {
+                                         EXPECT_TRUE(screenHas("Save card (Y/N)"));
+                                         key(WordEsc); // back to the card
+                                     },
+                                     [&] {
+                                         EXPECT_FALSE(screenHas("Save card (Y/N)"));
+                                         EXPECT_EQ(cells(19, 9, 5), "SMITH");
+                                         key(WordEsc);
+                                     },
+                                     [&] { text("y"); },
+                                     [&] {
+                                         EXPECT_TRUE(screenHas("Card needs a name and a number"));
+                                         key(WordEsc);
+                                     },
+                                     [&] { text("n"); }};
+    EXPECT_EQ(editPhases(EditorNew, EditorFromMenu, phases), EditorFromMenu);
+    EXPECT_EQ(recordStore().count, 0);
+}
+
+// Alt+F4 on a changed card asks about the card first: Esc keeps the
+// program running with the card still open; yes puts the card into the
+// store before the quit question about the cards.
+TEST_F(EditorLeavingTest, QuitFromTheEditorAsksAboutTheCard) {
+    addCard("ADAMS", "1");
+    addCard("BAKER", "2");
+    recordStore().changeCount = 0;
+    bool ended = false;
+    auto phases = std::vector<Phase>{[&] {
+                                         text("X"); // XDAMS
+                                         key(WordAltF4, FlagAlt);
+                                     },
+                                     [&] {
+                                         EXPECT_TRUE(screenHas("Save card (Y/N)"));
+                                         key(WordEsc);
+                                     },
+                                     [&] {
+                                         EXPECT_EQ(cells(19, 9, 5), "XDAMS");
+                                         key(WordAltF4, FlagAlt);
+                                     },
+                                     [&] { text("y"); },
+                                     [&] {
+                                         // The saved card is marked as changed:
+                                         // the offer to send it comes first.
+                                         EXPECT_TRUE(screenHas("M264"));
+                                         text("n");
+                                     },
+                                     [&] {
+                                         EXPECT_TRUE(screenHas("M331"));
+                                         text("n"); // park the cards and end
+                                     }};
+    try {
+        editPhases(EditorView, 0, phases);
+    } catch (const ProgramExit& e) {
+        ended = e.code == ExitNormal;
+    }
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(recordStore().count, 2);
+    EXPECT_EQ(std::string(textOf(recordAt(1))).substr(0, 5), "XDAMS");
+    EXPECT_TRUE(tp.files.exists("C:\\PROG\\VOK_$BF.DAT"));
 }
 
 } // namespace
