@@ -3,6 +3,7 @@
 #include "conv/conv_system.h"
 
 #include "files/card_grammar.h"
+#include "platform/file_faults.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,41 @@ namespace {
 constexpr int WindowLines = 11;
 constexpr char EndOfFileByte = 0x1A;
 constexpr std::size_t WriteBufferBytes = 64 * 1024;
+constexpr const char* TempName = "VK$CONV.TMP";
+constexpr const char* AsideName = "VK$BIN.TMP";
+
+// The test fault plan of the environment, read once.
+vok::FileFaults& faults() {
+    static vok::FileFaults plan;
+    static const bool planned = vok::planFileFaultsFromEnvironment(plan);
+    (void)planned;
+    return plan;
+}
+
+// True when the plan fails this call; errno then holds the I/O error.
+bool faulted(vok::FileCall call, const std::string& path) {
+    if (!faults().strike(call, path))
+        return false;
+    errno = EIO;
+    return true;
+}
+
+bool countedRename(const std::string& from, const std::string& to) {
+    return !faulted(vok::FileCall::Rename, from) && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Makes the renames in a directory durable.
+bool syncDirectory(const std::string& dir) {
+    std::string path = dir.empty() ? "." : dir;
+    if (faulted(vok::FileCall::SyncDirectory, path))
+        return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
 
 bool onTerminal() {
     static const bool terminal = [] {
@@ -119,7 +155,9 @@ void openWindow() {
 }
 
 void restoreWindow() {
-    escape("\x1b[0m\x1b[r");
+    // Setting the scroll region homes the cursor; the text goes on where
+    // it stood, below the banner and the prompts.
+    escape("\x1b[0m\x1b" "7\x1b[r\x1b" "8");
     escape("\r");
     std::fflush(stdout);
 }
@@ -184,13 +222,17 @@ std::string outputPath(const std::string& name) {
 }
 
 bool removeFile(const std::string& path) {
+    if (faulted(vok::FileCall::Delete, path))
+        return false;
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 bool InputFile::open(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
+    fd_ = faulted(vok::FileCall::Open, path) ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
         return false;
+    }
     block_ = std::make_unique<char[]>(BlockBytes);
     return true;
 }
@@ -256,46 +298,95 @@ bool InputFile::readLine(std::string& line, std::size_t maxChars) {
     return plainLine(line, maxChars) || vok::readDosTextLine(*this, line, maxChars, atEnd_);
 }
 
+bool OutputFile::fail() {
+    if (!failed_)
+        error_ = errno;
+    failed_ = true;
+    return false;
+}
+
 bool OutputFile::open(const std::string& finalPath) {
     finalPath_ = finalPath;
     std::string dir, name;
     splitHost(finalPath, dir, name);
-    tempPath_ = dir + "VK$CONV.TMP";
+    tempPath_ = dir + TempName;
     removeFile(tempPath_);
-    file_ = std::fopen(tempPath_.c_str(), "wb");
-    if (file_ != nullptr)
-        std::setvbuf(file_, nullptr, _IOFBF, WriteBufferBytes);
-    return file_ != nullptr;
+    fd_ = faulted(vok::FileCall::Open, tempPath_)
+              ? -1
+              : ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        return fail();
+    buffer_.reserve(WriteBufferBytes);
+    return true;
+}
+
+bool OutputFile::flushBuffer() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        ssize_t n = faulted(vok::FileCall::Write, tempPath_)
+                        ? -1
+                        : ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return fail();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+    return true;
 }
 
 bool OutputFile::write(const std::string& bytes) {
-    if (file_ == nullptr || failed_)
+    if (fd_ < 0 || failed_)
         return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        failed_ = true;
-    return !failed_;
+    if (buffer_.size() + bytes.size() > WriteBufferBytes && !flushBuffer())
+        return false;
+    buffer_ += bytes;
+    return true;
 }
 
 bool OutputFile::commit(const std::string& staleSnapshot) {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         return false;
-    bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    // The snapshot goes first: a crash then leaves the old card file
-    // without it, never the new one with a stale one.
-    if (ok && !staleSnapshot.empty())
-        ok = removeFile(staleSnapshot);
-    if (ok)
-        ok = std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
-    if (!ok)
+    bool ok = !failed_ && flushBuffer();
+    if (ok && (faulted(vok::FileCall::Sync, tempPath_) || ::fsync(fd_) != 0))
+        ok = fail();
+    bool closeFailed = faulted(vok::FileCall::Close, tempPath_);
+    closeFailed = ::close(fd_) != 0 || closeFailed;
+    fd_ = -1;
+    if (ok && closeFailed)
+        ok = fail();
+    std::string dir, name;
+    splitHost(finalPath_, dir, name);
+    const std::string aside = dir + AsideName;
+    // The snapshot goes aside first: cut short from here on, the old card
+    // file stands without it, never the new one with it.
+    bool setAside = false;
+    if (ok && !staleSnapshot.empty()) {
+        removeFile(aside);
+        ok = countedRename(staleSnapshot, aside) || fail();
+        setAside = ok;
+    }
+    if (ok && !countedRename(tempPath_, finalPath_))
+        ok = fail();
+    if (!ok) {
+        if (setAside)
+            countedRename(aside, staleSnapshot);
         removeFile(tempPath_);
-    return ok;
+        return false;
+    }
+    syncDirectory(dir);
+    if (setAside)
+        removeFile(aside);
+    return true;
 }
 
 OutputFile::~OutputFile() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
+    if (fd_ >= 0) {
+        ::close(fd_);
         removeFile(tempPath_);
     }
 }

@@ -50,7 +50,9 @@ class InputFile {
     InputFile() = default;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
+    // False with the host error in error() when the file cannot be read.
     bool open(const std::string& path);
+    int error() const { return error_; }
     bool readLine(std::string& line, std::size_t maxChars);
     ~InputFile();
     // The byte source of the shared line reading.
@@ -63,6 +65,7 @@ class InputFile {
     bool plainLine(std::string& line, std::size_t maxChars);
 
     int fd_ = -1;
+    int error_ = 0;
     bool atEnd_ = false;
     std::unique_ptr<char[]> block_;
     std::size_t at_ = 0;
@@ -70,22 +73,36 @@ class InputFile {
 };
 
 // Writes a file beside its final place and moves it there on commit, after
-// the bytes are on the disk; the old file is untouched until then, and a
-// file that is never committed is removed.
+// the bytes are on the disk: the name holds the old file or the new one
+// whole at every moment, and a file that is never committed is removed.
+// Every file call is counted against the test fault plan
+// (platform/file_faults.h).
 class OutputFile {
   public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
     bool open(const std::string& finalPath);
     bool write(const std::string& bytes);
-    // Flush, sync, close, then the old file and any stale snapshot beside it
-    // go and the new file takes the name; false (old file kept) on failure.
+    // Flush, sync and close; a stale snapshot beside the file is set aside,
+    // the new file takes the name in one rename, the directory is synced
+    // and the snapshot goes. False, with the old file and the snapshot as
+    // they were, on failure.
     bool commit(const std::string& staleSnapshot);
+    // The host error of the call that failed (errno), 0 when none did.
+    int error() const { return error_; }
     ~OutputFile();
 
   private:
-    std::FILE* file_ = nullptr;
+    bool flushBuffer();
+    bool fail();
+
+    int fd_ = -1;
+    std::string buffer_;
     std::string finalPath_;
     std::string tempPath_;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 } // namespace vokconv

@@ -6,6 +6,9 @@
 // a snapshot beside it goes too, so the main program opens the new cards.
 #include "conv/conv_system.h"
 #include "files/card_grammar.h"
+#include "platform/dos_names.h"
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -38,6 +41,14 @@ const char* const ReplaceFormat = "\n File %s already exists. Replace it? (Y/N) 
 const char* const Declined = "N\n";
 const char* const ScreenResultFormat = "\n %d records written to file %s.\n";
 const char* const ReportResultFormat = "%d records written to file %s.\n";
+const char* const UnreadableFormat = "\n\r File %s cannot be read (%s)\n\r";
+const char* const UnwritableFormat = "\n\r File %s cannot be written (%s)\n\r";
+const char* const BadNameFormat =
+    "\n\r %s is not a card file name: at most 8 letters or digits, then .VOK\n\r";
+// %d the records left out; the limit follows as text.
+const char* const LeftOutFormat = "%d more records left out: a card file holds at most %s.\n";
+// The main program reads at most this many entries of a card file.
+constexpr int MaxCards = 2048;
 
 std::string format(const char* pattern, const std::string& text) {
     std::string out;
@@ -68,13 +79,6 @@ std::string format(const char* pattern, int number, const std::string& text) {
     return out;
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // Every LF goes out as CR LF, as a DOS text file.
 std::string textModeBytes(const std::string& text) {
     std::string out;
@@ -96,6 +100,12 @@ std::string cardFileName(const std::string& name) {
     std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::size_t dot = name.find('.', nameStart);
     return (dot == std::string::npos ? name : name.substr(0, dot)) + ".VOK";
+}
+
+// The name part of a path (behind its last separator).
+std::string lastPart(const std::string& path) {
+    std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string snapshotName(const std::string& cardFile) {
@@ -124,7 +134,9 @@ class Converter {
             consoleWrite(Usage);
             return end(StatusError);
         }
-        std::string inputPath = findFile(upper(input));
+        // The directories stay as given; only the name is matched without
+        // regard to case.
+        std::string inputPath = findFile(input);
         if (inputPath.empty()) {
             consoleWrite(format(MissingFormat, input));
             return end(StatusMissing);
@@ -132,28 +144,40 @@ class Converter {
         if (output.empty() && !askName(OutputPrompt, output))
             return end(StatusError);
         output = cardFileName(output);
+        // Only a name the main program can list and type back.
+        if (!vok::isDosName(lastPart(output))) {
+            consoleWrite(format(BadNameFormat, output));
+            return end(StatusError);
+        }
         std::string outputHost = outputPath(output);
         if (!findFile(output).empty() && !replaceWithoutAsking && !confirmReplace(output))
             return end(StatusDeclined);
 
         InputFile in;
+        if (!in.open(inputPath))
+            return failed(UnreadableFormat, input, in.error());
         OutputFile out;
-        if (!in.open(inputPath) || !out.open(outputHost))
-            return end(StatusError);
-        int written = convert(in, out);
+        if (!out.open(outputHost))
+            return failed(UnwritableFormat, output, out.error());
+        Conversion done = convert(in, out);
         std::string stale = findFile(snapshotName(output));
-        if (!out.commit(stale))
-            return end(StatusError);
+        if (!done.written || !out.commit(stale))
+            return failed(UnwritableFormat, output, out.error());
 
         restoreWindow();
+        std::string leftOut;
+        if (done.leftOut > 0)
+            leftOut = format(LeftOutFormat, done.leftOut, std::to_string(MaxCards));
         if (!report.empty()) {
             OutputFile reportFile;
             if (!reportFile.open(outputPath(report)) ||
-                !reportFile.write(textModeBytes(format(ReportResultFormat, written, output))) ||
+                !reportFile.write(textModeBytes(format(ReportResultFormat, done.cards, output) +
+                                                leftOut)) ||
                 !reportFile.commit(std::string()))
                 return end(StatusMissing);
         } else {
-            consoleWrite(format(ScreenResultFormat, written, output));
+            consoleWrite(format(ScreenResultFormat, done.cards, output) +
+                         (leftOut.empty() ? "" : " " + leftOut));
         }
         if (windowOpen_)
             cursorToLine(CursorLineAfterWindow);
@@ -163,6 +187,22 @@ class Converter {
   private:
     std::string argument(std::size_t i) const {
         return i < args_.size() ? args_[i] : std::string();
+    }
+
+    // The failure's text with the host's reason; status 1.
+    int failed(const char* pattern, const std::string& name, int error) {
+        std::string text = pattern;
+        const std::string parts[] = {name, error != 0 ? std::strerror(error) : "I/O error"};
+        std::size_t at = 0;
+        for (const std::string& part : parts) {
+            at = text.find("%s", at);
+            if (at == std::string::npos)
+                break;
+            text.replace(at, 2, part);
+            at += part.size();
+        }
+        consoleWrite(text);
+        return end(StatusError);
     }
 
     int end(int status) {
@@ -205,22 +245,36 @@ class Converter {
         }
     }
 
+    struct Conversion {
+        int cards = 0;
+        int leftOut = 0; // convertible records past MaxCards
+        bool written = true;
+    };
+
     // Cards are numbered from 1 in file order; a line of fewer than 21
-    // quoted fields ends the conversion.
-    static int convert(InputFile& in, OutputFile& out) {
-        int counter = 1;
+    // quoted fields ends the conversion. Past MaxCards the records are only
+    // counted, so that the card file opens whole.
+    static Conversion convert(InputFile& in, OutputFile& out) {
+        Conversion c;
         std::string line;
         while (in.readLine(line, LineChars)) {
             std::vector<std::string_view> fields = vok::quotedFields(line);
             if (static_cast<int>(fields.size()) < vok::CsvMinimumFields)
                 break;
+            if (c.cards == MaxCards) {
+                ++c.leftOut;
+                continue;
+            }
             vok::CardFields card = vok::cardFromCsv(fields, vok::NormaliseLine);
             std::string entry =
-                vok::cardFileEntry("", counter++, vok::joinCardFields(card, vok::FieldSeparator));
-            if (!out.write(textModeBytes(entry)))
+                vok::cardFileEntry("", c.cards + 1, vok::joinCardFields(card, vok::FieldSeparator));
+            if (!out.write(textModeBytes(entry))) {
+                c.written = false;
                 break;
+            }
+            ++c.cards;
         }
-        return counter - 1;
+        return c;
     }
 
     std::vector<std::string> args_;

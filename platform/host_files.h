@@ -4,6 +4,7 @@
 // platform and the test platform keep their files through this one body.
 #pragma once
 
+#include "platform/dos_names.h"
 #include "platform/file_faults.h"
 #include "platform/platform.h"
 
@@ -74,8 +75,6 @@ class HostFiles {
     FileFaults* faults_ = nullptr;
 };
 
-// True for a valid DOS 8.3 name (no path).
-bool isDosName(const std::string& name);
 // DOS wildcard match of an 8.3 name ("*.VOK", "VK$FILE?.TXT"), case-blind.
 bool matchesDosPattern(const std::string& pattern, const std::string& name);
 

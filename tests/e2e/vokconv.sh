@@ -81,5 +81,84 @@ check "short line ends" "$([ "$(grep -c '^0000' short.VOK)" = 1 ] && echo 0 || e
 check "report failure status" "$([ $? = 2 ] && echo 0 || echo 1)"
 check "no temporary file left" "$([ ! -e VK\$CONV.TMP ] && echo 0 || echo 1)"
 
+# Paths: the directories stay as given, only the name is matched blind to case.
+mkdir -p gen sub run
+cp BOOK.CSV gen/x.csv
+cp BOOK.CSV sub/IN.CSV
+(cd run && "$conv" ../gen/X.CSV rel </dev/null >/dev/null)
+check "relative input path" "$([ $? = 0 ] && [ -e run/rel.VOK ] && echo 0 || echo 1)"
+"$conv" "$work/gen/x.csv" abs </dev/null >/dev/null
+check "absolute input path" "$([ $? = 0 ] && [ -e abs.VOK ] && echo 0 || echo 1)"
+"$conv" sub/in.csv insub </dev/null >/dev/null
+check "input in a subdirectory" "$([ $? = 0 ] && [ -e insub.VOK ] && echo 0 || echo 1)"
+
+# Names the main program could not take: refused with a message, status 1.
+for bad in DIR.CSV/ NINELETTR toolong/ABCDEFGHI.CSV; do
+    out=$("$conv" BOOK.CSV "$bad" </dev/null)
+    check "name $bad refused" "$([ $? = 1 ] && printf '%s' "$out" | grep -q 'is not a card file name' && echo 0 || echo 1)"
+done
+check "no hidden .VOK written" "$([ ! -e DIR.CSV/.VOK ] && [ ! -e .VOK ] && echo 0 || echo 1)"
+
+# An output that is a directory, an input that cannot be read: a message
+# naming the reason, status 1.
+mkdir -p ISDIR.VOK
+out=$("$conv" BOOK.CSV ISDIR </dev/null)
+check "output a directory" "$([ $? = 1 ] && printf '%s' "$out" | grep -q 'cannot be written' && echo 0 || echo 1)"
+out=$(VOKPC_TEST_FILE_FAULT=fail:1 "$conv" BOOK.CSV unread </dev/null)
+check "unreadable input" "$([ $? = 1 ] && printf '%s' "$out" | grep -q 'BOOK.CSV cannot be read (Input/output error)' && echo 0 || echo 1)"
+out=$(VOKPC_TEST_FILE_FAULT=fail:3 "$conv" BOOK.CSV unwrit </dev/null)
+check "unwritable output" "$([ $? = 1 ] && printf '%s' "$out" | grep -q 'unwrit.VOK cannot be written' && echo 0 || echo 1)"
+
+# Past 2048 records the rest is counted, not written: the card file opens whole.
+for ((i = 0; i < 2051; i++)); do printf '"N%d","","","","","","","1","","","","","","","","","","","","","",""\r\n' "$i"; done > MANY.CSV
+out=$("$conv" MANY.CSV many </dev/null)
+check "2048 cards at most" "$([ "$(grep -c '^0' many.VOK)" = 2048 ] && echo 0 || echo 1)"
+check "left out counted" "$(printf '%s' "$out" | grep -q '3 more records left out: a card file holds at most 2048' && echo 0 || echo 1)"
+
+# A failure or a kill at each file call of the output: the card file is the
+# old one or the new one whole, a stale snapshot goes only with the old file,
+# and a failure is reported.
+"$conv" BOOK.CSV new </dev/null >/dev/null
+cp new.VOK new.ref
+printf '00001\r\nOLD||||||||||\r\n00001\x1a' > old.ref
+rm -f trace
+cp old.ref new.VOK; echo stale > new.BIN
+VOKPC_TEST_FILE_TRACE="$work/trace" "$conv" BOOK.CSV new rep.txt force </dev/null >/dev/null
+calls=$(wc -l < trace)
+check "output file calls counted" "$([ "$calls" -ge 8 ] && echo 0 || echo 1)"
+broken=0
+for ((n = 1; n <= calls; n++)); do
+    for mode in fail kill; do
+        cp old.ref new.VOK; echo stale > new.BIN; rm -f VK\$*
+        out=$(VOKPC_TEST_FILE_FAULT=$mode:$n "$conv" BOOK.CSV new rep.txt force </dev/null 2>&1)
+        status=$?
+        if cmp -s new.VOK new.ref; then state=new; elif cmp -s new.VOK old.ref; then state=old; else state=broken; fi
+        [ -e new.BIN ] && bin=stale || bin=none
+        echo "  $mode at $(sed -n "${n}p" trace | cut -d' ' -f1,2): status $status, file $state, snapshot $bin"
+        case "$mode/$state/$bin/$status" in
+            fail/old/stale/1 | fail/new/none/[02] | kill/old/stale/137 | kill/old/none/137 | kill/new/none/137) ;;
+            *) broken=$((broken + 1)) ;;
+        esac
+        if [ "$mode" = fail ] && [ "$status" = 1 ] && ! printf '%s' "$out" | grep -q 'cannot'; then broken=$((broken + 1)); fi
+    done
+done
+check "old or new file at every fault" "$([ "$broken" = 0 ] && echo 0 || echo 1)"
+
+# Asking for the names on a terminal: the result stands below the prompts,
+# the banner is left whole.
+if command -v tmux >/dev/null; then
+    sock="vokconv-$$"
+    tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color "cd '$work' && '$conv'; sleep 10"
+    sleep 0.5
+    tmux -L "$sock" send-keys BOOK.CSV Enter
+    sleep 0.3
+    tmux -L "$sock" send-keys NEWCONV Enter
+    sleep 0.5
+    screen=$(tmux -L "$sock" capture-pane -p)
+    tmux -L "$sock" kill-server
+    check "banner left whole" "$(printf '%s\n' "$screen" | grep -qx '     \*\* Quibron PDA Address Book to Vokard File Converter (V1.0) \*\*' && echo 0 || echo 1)"
+    check "result on its own line" "$(printf '%s\n' "$screen" | grep -qx ' 2 records written to file NEWCONV.VOK.' && echo 0 || echo 1)"
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]
