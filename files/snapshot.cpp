@@ -195,11 +195,11 @@ int readSnapshot(const std::string& path, bool keepLocation) {
     const std::uint32_t largestArea = storeSize() + BytesBehindEndMarker - RecordOverhead;
     if (areaBytes < RecordOverhead || areaBytes > largestArea)
         return 0;
-    std::vector<std::uint8_t> bytes(areaBytes);
-    if (file->read(bytes.data(), bytes.size()) != bytes.size())
-        return 0;
+    // The area goes from the file straight into the store, in one read.
+    AreaLoad load = loadAreaInPlace(areaBytes, [&file](std::uint8_t* to, std::size_t n) {
+        return file->read(to, n);
+    });
     file->close();
-    AreaLoad load = loadArea(bytes.data(), bytes.size());
     // Garbage behind a good signature reads the text instead.
     if (!load.complete || bytesInUse() + RecordOverhead > areaBytes ||
         !soundArea(header, load.cards)) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace vok {
@@ -116,23 +117,24 @@ std::uint32_t storeSize() {
     return gStore.storeSize;
 }
 
-AreaLoad loadArea(const std::uint8_t* data, std::size_t length) {
-    std::fill(gStore.bytes.begin(), gStore.bytes.end(), 0);
+namespace {
+
+// A new area: the list and the stack go, the spare bytes behind the store
+// are zeroed (the rest is written or zeroed by endNewArea).
+void startNewArea() {
     gStore.secondaryStart = PlaceNone;
     gStore.stackTop = PlaceNone;
     gStore.fieldCount = 11;
     gStore.splitPosition = SplitNone;
     markIndexStale();
+    std::fill(gStore.bytes.begin() + gStore.storeSize, gStore.bytes.end(), 0);
+}
 
-    const std::uint32_t size = gStore.storeSize;
-    std::size_t copied = std::min<std::size_t>(length, size);
-    if (data && copied > 0)
-        std::memcpy(raw(), data, copied);
-
-    // A record counts only when it lies whole inside the bytes given.
+// Walks the first `limit` bytes of the area; a record counts only when it
+// lies whole inside them.
+AreaLoad walkNewArea(std::uint32_t limit, std::uint32_t& place) {
     AreaLoad result;
-    const auto limit = static_cast<std::uint32_t>(copied);
-    std::uint32_t place = 0;
+    place = 0;
     while (place < limit && raw()[place] != 0) {
         const void* zero = std::memchr(raw() + place, 0, limit - place);
         if (!zero)
@@ -145,12 +147,39 @@ AreaLoad loadArea(const std::uint8_t* data, std::size_t length) {
         place = static_cast<std::uint32_t>(end);
         ++result.cards;
     }
-    // Whatever the walk did not accept (a cut record, the end marker's
-    // other bytes, stray bytes behind it) is zeroed.
-    if (place < size)
-        std::memset(raw() + place, 0, size - place);
-    result.complete = !(data && place < length && data[place] != 0);
+    return result;
+}
+
+// Whatever the walk did not accept (a cut record, the end marker's other
+// bytes, stray bytes behind it) is zeroed.
+void endNewArea(std::uint32_t place) {
+    if (place < gStore.storeSize)
+        std::memset(raw() + place, 0, gStore.storeSize - place);
     gStore.endPlace = place;
+}
+
+} // namespace
+
+AreaLoad loadArea(const std::uint8_t* data, std::size_t length) {
+    startNewArea();
+    std::size_t copied = data ? std::min<std::size_t>(length, gStore.storeSize) : 0;
+    if (copied > 0)
+        std::memcpy(raw(), data, copied);
+    std::uint32_t place = 0;
+    AreaLoad result = walkNewArea(static_cast<std::uint32_t>(copied), place);
+    result.complete = !(data && place < length && data[place] != 0);
+    endNewArea(place);
+    return result;
+}
+
+AreaLoad loadAreaInPlace(std::size_t length, const std::function<std::size_t(std::uint8_t*, std::size_t)>& read) {
+    startNewArea();
+    std::size_t wanted = std::min<std::size_t>(length, gStore.storeSize);
+    std::size_t got = std::min(read(raw(), wanted), wanted);
+    std::uint32_t place = 0;
+    AreaLoad result = walkNewArea(static_cast<std::uint32_t>(got), place);
+    result.complete = got == length && !(place < got && raw()[place] != 0);
+    endNewArea(place);
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "store/fields.h"
@@ -137,6 +138,11 @@ struct AreaLoad {
 // count, the bitmap and numberCursor are left to the caller; the index
 // becomes stale (walking mode stays).
 AreaLoad loadArea(const std::uint8_t* data, std::size_t length);
+// The same for bytes that `read` puts straight into the area (it is given
+// the area and at most StoreSize; it answers the bytes it put there), so a
+// file's area is copied once. Complete only when all `length` bytes came.
+AreaLoad loadAreaInPlace(std::size_t length,
+                         const std::function<std::size_t(std::uint8_t*, std::size_t)>& read);
 
 // Empties the store for a new or reloaded file: area zeroed, count and
 // savedCount 0, secondary list and stack gone, numberCursor 0, bitmap reset

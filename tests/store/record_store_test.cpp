@@ -2,6 +2,8 @@
 // position, the secondary list, the deleted-card stack and a full store.
 #include "store_fixture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -709,6 +711,37 @@ TEST_F(StoreTest, LoadedBytesGiveTheSameCardsAndNothingBehindThem) {
     EXPECT_EQ(textOf(recordAt(1)), cardOf("BAKER"));
     EXPECT_EQ(numberOf(recordAt(1)), -2);
     EXPECT_EQ(markOf(recordAt(0)), MarkFileSelected);
+}
+
+TEST_F(StoreTest, BytesReadStraightIntoTheAreaLoadLikeCopiedOnes) {
+    load({cardOf("ADAMS"), cardOf("BAKER")});
+    std::vector<std::uint8_t> bytes(area(), area() + bytesInUse() + 20);
+    std::uint32_t second = recordAt(1);
+    auto reader = [&bytes](std::size_t give) {
+        return [&bytes, give](std::uint8_t* to, std::size_t n) {
+            std::size_t k = std::min({give, n, bytes.size()});
+            std::memcpy(to, bytes.data(), k);
+            return k;
+        };
+    };
+    // clang-format off
+    struct Case { std::size_t give; bool complete; int cards; };
+    const Case cases[] = {
+        {bytes.size(), true,  2},
+        {second + 3,   false, 1},  // the read stopped inside the second card
+        {0,            false, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        load({cardOf("STALE"), cardOf("STALE"), cardOf("STALE")});
+        AreaLoad loaded = loadAreaInPlace(bytes.size(), reader(c.give));
+        EXPECT_EQ(loaded.complete, c.complete) << c.give;
+        EXPECT_EQ(loaded.cards, c.cards) << c.give;
+        s().count = static_cast<std::int16_t>(c.cards);
+        expectWellFormed();
+        for (std::uint32_t at = bytesInUse(); at < storeSize(); ++at)
+            ASSERT_EQ(area()[at], 0) << "stale byte at " << at;
+    }
 }
 
 TEST_F(StoreTest, LoadedBytesThatDoNotFitAreCutAtTheLastWholeCard) {
