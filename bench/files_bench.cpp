@@ -1,12 +1,14 @@
 // Card files at full size: opening a 2047-card text file and its snapshot,
 // saving, merging a file into the full store that holds it already, importing an organiser CSV of
 // 2000 lines, and the converter on that CSV. A raw read of the snapshot file is the yardstick for
-// the snapshot open.
+// the snapshot open. The Host cases do the open, the snapshot open and the save (backup, sync) on
+// the Linux platform against a real directory, beside a plain read of the same file.
 #include "core/options.h"
 #include "core/process.h"
 #include "core/timer.h"
 #include "files/card_files.h"
 #include "files/file_state.h"
+#include "platform/linux_platform.h"
 #include "platform/test_platform.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
@@ -14,6 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -78,8 +83,104 @@ struct Bench {
 
 Bench& bench() {
     static Bench b;
+    setPlatform(&b.tp);
     return b;
 }
+
+// The same files in a real directory, mapped as drive D: of the Linux
+// platform.
+struct HostBench {
+    std::string dir;
+    std::unique_ptr<LinuxPlatform> host;
+    HostBench() {
+        bench();
+        char pattern[] = "/tmp/vokpc-files-bench-XXXXXX";
+        dir = ::mkdtemp(pattern);
+        std::filesystem::create_directory(dir + "/DATA");
+        std::ofstream(dir + "/DATA/FULL.VOK", std::ios::binary)
+            << cardFileText(FullStoreCards, "NAME");
+        ::setenv("VOKPC_DRIVES", ("D=" + dir).c_str(), 1);
+        host = std::make_unique<LinuxPlatform>();
+    }
+    ~HostBench() { std::filesystem::remove_all(dir); }
+    std::string hostFile(const std::string& name) const { return dir + "/DATA/" + name; }
+    int open(const std::string& name) {
+        Bench& b = bench();
+        setPlatform(host.get());
+        b.reset();
+        ProcessState& ps = process();
+        ps.browseDrive = ps.currentFileDrive = "D:";
+        setOptionValue(Option::File, name);
+        recordStore().changeCount = 0;
+        recordStore().flaggedCount = 0;
+        return loadCardFile(SourceStart, false);
+    }
+};
+
+HostBench& hostBench() {
+    static HostBench b;
+    setPlatform(b.host.get());
+    return b;
+}
+
+void HostOpenCardFileText(benchmark::State& state) {
+    HostBench& b = hostBench();
+    std::filesystem::remove(b.hostFile("FULL.BIN"));
+    for (auto _ : state) {
+        if (b.open("FULL.VOK") != LoadDone || recordStore().count != FullStoreCards)
+            state.SkipWithError("load failed");
+    }
+    state.SetBytesProcessed(
+        state.iterations() *
+        static_cast<std::int64_t>(std::filesystem::file_size(b.hostFile("FULL.VOK"))));
+}
+BENCHMARK(HostOpenCardFileText)->Unit(benchmark::kMillisecond);
+
+void HostOpenFromSnapshot(benchmark::State& state) {
+    HostBench& b = hostBench();
+    b.open("FULL.VOK");
+    if (!writeSnapshot("D:\\DATA\\FULL.BIN"))
+        state.SkipWithError("no snapshot");
+    for (auto _ : state) {
+        if (b.open("FULL.VOK") != LoadDone || recordStore().count != FullStoreCards)
+            state.SkipWithError("load failed");
+    }
+    state.SetBytesProcessed(
+        state.iterations() *
+        static_cast<std::int64_t>(std::filesystem::file_size(b.hostFile("FULL.BIN"))));
+    std::filesystem::remove(b.hostFile("FULL.BIN"));
+}
+BENCHMARK(HostOpenFromSnapshot)->Unit(benchmark::kMillisecond);
+
+// The yardstick of both opens: the text file read whole by the C library.
+void HostPlainReadOfCardFile(benchmark::State& state) {
+    HostBench& b = hostBench();
+    std::string path = b.hostFile("FULL.VOK");
+    std::string buffer(std::filesystem::file_size(path), '\0');
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(buffer.size()));
+}
+BENCHMARK(HostPlainReadOfCardFile)->Unit(benchmark::kMillisecond);
+
+// A save as the user makes it: the old file kept as the backup, the new
+// text and its snapshot written and synced to the disk.
+void HostSaveWithBackupAndSync(benchmark::State& state) {
+    HostBench& b = hostBench();
+    b.open("FULL.VOK");
+    process().currentFileName = "SAVED.VOK";
+    // Nobody reads the result here: the pause for it would be timed too.
+    process().unattended = true;
+    for (auto _ : state)
+        saveCardFile(true);
+    process().unattended = false;
+    if (!std::filesystem::exists(b.hostFile("SAVED.VOK")))
+        state.SkipWithError("nothing saved");
+}
+BENCHMARK(HostSaveWithBackupAndSync)->Unit(benchmark::kMillisecond);
 
 void OpenCardFileText(benchmark::State& state) {
     Bench& b = bench();

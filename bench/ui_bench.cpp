@@ -1,8 +1,11 @@
 // Screen toolkit speed: a full redraw of the standard screen with a page of
 // list lines, and the way from a key word to a rendered echo through the key
-// reader, both on the test platform.
+// reader, both on the test platform; and a typed key through the Linux
+// platform's key reader and the real renderer into a pty until the
+// terminal has the screen's bytes.
 #include "core/message_catalog.h"
 #include "core/timer.h"
+#include "platform/linux_platform.h"
 #include "platform/test_platform.h"
 #include "store/list_line.h"
 #include "store/record_access.h"
@@ -12,7 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,7 +30,7 @@ using namespace vok;
 
 constexpr int PageLines = 16;
 
-void setUp(TestPlatform& tp) {
+void setUp(Platform& tp) {
     setPlatform(&tp);
     std::vector<std::string> texts(MessageTableSize, "Message text [F1] with ^Gmark-up|");
     texts[MsgHotKeyLetters] = "OBDLFTSRAUPWEXYCINZVQK";
@@ -81,5 +90,65 @@ void KeyToRender(benchmark::State& state) {
     setPlatform(nullptr);
 }
 BENCHMARK(KeyToRender);
+
+// Everything the terminal sent back, read until it stays quiet; the screen
+// is written before render returns, so what is there is all of it.
+std::size_t drain(int master) {
+    char buffer[65536];
+    std::size_t total = 0;
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return total;
+}
+
+void KeyThroughPtyToScreen(benchmark::State& state) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        state.SkipWithError("no pty");
+        return;
+    }
+    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    winsize size{25, 80, 0, 0};
+    ::ioctl(slave, TIOCSWINSZ, &size);
+    // The program's terminal is its standard input and output.
+    int savedIn = ::dup(STDIN_FILENO), savedOut = ::dup(STDOUT_FILENO);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::setenv("TERM", "xterm", 1);
+    std::size_t written = 0;
+    {
+        auto host = std::make_unique<LinuxPlatform>();
+        setUp(*host);
+        openScreen(0);
+        gotoXY(1, 1);
+        host->keyWaiting(); // starts the terminal
+        host->render();
+        drain(master);
+        for (auto _ : state) {
+            ::write(master, "a", 1);
+            KeyCode k = readKey();
+            writeChar(static_cast<std::uint8_t>(k & 0xFF));
+            if (whereX() > 70)
+                gotoXY(1, 1);
+            host->render();
+            written += drain(master);
+        }
+        setPlatform(nullptr);
+    }
+    ::dup2(savedIn, STDIN_FILENO);
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::close(savedIn);
+    ::close(savedOut);
+    ::close(slave);
+    ::close(master);
+    state.counters["screen_bytes_per_key"] =
+        benchmark::Counter(static_cast<double>(written), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(KeyThroughPtyToScreen)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,5 @@
-// The card views on 2000 cards: opening the browser, moving by pages and
-// one step of the incremental search (directly and as typed keys).
+// The card views on 2000 cards: opening the browser, moving by pages, a
+// search over the whole store and the incremental search as typed keys.
 #include "core/message_catalog.h"
 #include "core/process.h"
 #include "core/timer.h"
@@ -74,19 +74,26 @@ void BM_PageMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_PageMoves);
 
-// One incremental step: the prefix grown by a character, searched from the
-// card the search stands on, in the store's indexed and walking modes.
-void BM_SearchStep(benchmark::State& state) {
+// The whole store searched from the first card, in the store's indexed and
+// walking modes: for a prefix only the last card matches, and for one that
+// no card matches (the search wraps round to where it began).
+void BM_SearchWholeStore(benchmark::State& state) {
     bench();
     vok::keyboard().keyShift = vok::keyboard().keyModified = 0;
     if (state.range(0) != 0)
         vok::setWalkingMode();
-    const int from = vok::searchCards("CARD19", 0, vok::SearchIncremental);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vok::searchCards("CARD1999", from, vok::SearchIncremental));
+    const char* text = state.range(1) != 0 ? "CARD1999" : "NOSUCHCARD";
+    const int expected = state.range(1) != 0 ? Cards - 1 : -1;
+    for (auto _ : state) {
+        if (vok::searchCards(text, 0, 1) != expected)
+            state.SkipWithError("wrong card found");
+    }
+    state.SetItemsProcessed(state.iterations() * Cards);
     vok::endWalkingMode();
 }
-BENCHMARK(BM_SearchStep)->Arg(0)->Arg(1);
+BENCHMARK(BM_SearchWholeStore)
+    ->ArgNames({"walking", "last_matches"})
+    ->ArgsProduct({{0, 1}, {1, 0}});
 
 // The search typed into the browser: each key is one step and a redraw.
 void BM_TypedSearch(benchmark::State& state) {
