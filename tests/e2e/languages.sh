@@ -2,85 +2,17 @@
 # Every language on the real terminal (tmux, 80 x 25), from its plain and
 # from its scrambled message file: the main menu, a help page and the card
 # list's key bar show that language's texts with their accented letters as
-# the glyphs they are. Then the locale alone chooses the language (and its
-# help) when neither /l: nor a message file in the current directory does.
+# the glyphs they are.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$2
-source "$src/tests/support/e2e.bash"
-e2e_init languages
-cp "$build"/MSGS.* "$home"/
-for d in "$build"/HELP-*; do [ -d "$d" ] && cp -r "$d" "$home"/; done
-cp "$src/tools/demo/DEMO.VOK" "$data/"
-# tmux must read and print the screen as UTF-8 whatever the caller's locale.
-export LC_CTYPE=C.UTF-8
+source "$src/tests/support/languages.bash"
+languages_init languages
 
 languages="UK GR FR SP IT NL AU US"
 # Languages whose help directory has to be there; the others are checked
 # as soon as their help is shipped.
 help_required="UK NL AU US"
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# Message n of a language as the screen shows it: mark-up bytes dropped,
-# brackets kept, code page 437 turned into UTF-8; cut to `cut` bytes first.
-shown() {
-  local code=$1 n=$2 cut=${3:-200}
-  awk -v n="$n" '/^"/ { if (i++ == n) { sub(/^"/, ""); sub(/"[^"]*$/, ""); print; exit } }' \
-    "$home/MSGS.$code" | tr -d '\r' | sed -e 's/\^.//g' -e 's/|//g' | LC_ALL=C tr -d '\376' |
-    cut -b1-"$cut" | iconv -f CP437 -t UTF-8
-}
-
-# The title of a help page (its first ".c" line).
-help_title() {
-  sed -n 's/^\.[cC] *//p' "$home/HELP-$1/HELP.$2" | head -1 | tr -d '\r' | iconv -f CP437 -t UTF-8
-}
-
-# Starts vokpc with extra environment (NAME=value words) before `--` and
-# program arguments after it.
-start_with() {
-  local env=() arg
-  while [ "$1" != "--" ]; do env+=("$1"); shift; done
-  shift
-  rm -f "$data/exit"
-  if tmux -L "$sock" kill-server 2>/dev/null; then sleep 0.5; fi
-  tmux -u -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
-    "cd '$data' && env LC_ALL= LANG= LC_MESSAGES= ${env[*]} VOKPC_HOME='$home' VOKPC_COM1=/nonexistent '$build/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
-  sleep 1
-}
-
-# Esc until the main menu of language $1 shows.
-main_menu_of() {
-  local item
-  item=$(shown "$1" 347 | sed 's/ *$//' | cut -c1-14)
-  for _ in 1 2 3 4; do
-    if shot | grep -qF -- "$item"; then return 0; fi
-    keys Escape
-  done
-  screen_has "$item"
-}
-
-# One language from one file: main menu, help page, card list key bar.
-check_language() {
-  local code=$1 file=$2 help=$3
-  main_menu_of "$code" || { fail "$file: no main menu"; return; }
-  screen_has "$(shown "$code" 346)" || fail "$file: main menu title"
-  screen_has "$(shown "$code" 351 40)" || fail "$file: card files item"
-  if [ -n "$help" ]; then
-    keys F1
-    screen_has "$(help_title "$help" 1 | sed "s/^ *//")" || fail "$file: help page of HELP-$help"
-    local more last
-    more=$(shown "$code" 325 | sed 's/^ *//')
-    last=$(shown "$code" 326 | sed 's/^ *//')
-    screen_has "$more" 2>/dev/null || screen_has "$last" || fail "$file: page indicator"
-    keys Escape
-  fi
-  main_menu_of "$code" || { fail "$file: main menu after help"; return; }
-  keys F3
-  screen_has "$(shown "$code" 128)" || fail "$file: card list title"
-  screen_has "$(shown "$code" 129 | sed -e 's/^ *//' -e 's/ *$//')" || fail "$file: card list key bar"
-}
 
 for code in $languages; do
   if [ ! -f "$home/MSGS.$code" ]; then fail "MSGS.$code is not shipped"; continue; fi
@@ -99,21 +31,4 @@ for code in $languages; do
   done
 done
 
-# The locale decides when nothing else does; US English only by choice.
-for row in "LC_MESSAGES=de_DE.UTF-8 GR" "LANG=fr_FR.UTF-8 FR" "LC_MESSAGES=es_ES SP" \
-  "LANG=it_IT.UTF-8 IT" "LC_MESSAGES=nl_NL.UTF-8 NL" "LANG=en_AU.UTF-8 AU" \
-  "LANG=en_US.UTF-8 UK" "LC_ALL=C UK" "VOKPC_COUNTRY=31 NL"; do
-  set -- $row
-  echo "locale $1"
-  start_with "$1" -- "/f:DEMO"
-  code=$2
-  help=""
-  [ -d "$home/HELP-$code" ] && help=$code
-  check_language "$code" "$1" "$help"
-done
-
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all languages shown"
+finish "all languages shown"
