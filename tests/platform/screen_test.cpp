@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cwctype>
 #include <set>
 
 namespace vok {
@@ -54,6 +56,34 @@ TEST(CodePage, CountryCaseMapFrom80h) {
         EXPECT_EQ(cp437UpcaseHigh(c.lower), c.upper) << std::hex << int(c.lower);
         EXPECT_EQ(p.upcaseHigh(c.lower), c.upper);
     }
+}
+
+TEST(CodePage, CaseMapGivesEveryCountrysLettersTheirCapital) {
+    // Every accented small letter of code page 437, whichever country's it
+    // is, becomes its own capital where the code page has one and the plain
+    // capital where it has none; letters without a capital (sharp s) and
+    // everything else (Greek and currency signs included) stay.
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    int small = 0;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const auto glyph = static_cast<wint_t>(cp437ToUnicode(byte));
+        const std::uint8_t upper = cp437UpcaseHigh(byte);
+        const auto upperGlyph = static_cast<wint_t>(cp437ToUnicode(upper));
+        const bool latinLetter = glyph >= 0xC0 && glyph <= 0xFF && glyph != 0xD7 && glyph != 0xF7;
+        if (!latinLetter || std::towupper(glyph) == glyph) {
+            EXPECT_EQ(upper, byte) << std::hex << b << " is no small letter and stays";
+            continue;
+        }
+        ++small;
+        const int own = unicodeToCp437(static_cast<char32_t>(std::towupper(glyph)));
+        if (own >= 0)
+            EXPECT_EQ(upper, own) << std::hex << b << " has its capital in the code page";
+        else
+            EXPECT_TRUE(upper >= 'A' && upper <= 'Z' && std::towlower(upperGlyph) != upperGlyph)
+                << std::hex << b << " becomes a plain capital";
+    }
+    EXPECT_GE(small, 25); // the accented letters of GR, FR, SP, IT, NL
 }
 
 TEST(ConsoleText, CodePageBytesBecomeUtf8AndLineEndsStay) {
