@@ -52,6 +52,8 @@ constexpr int ParkedPrintWaitTicks = 90;
 constexpr int MainMenuTitleRow = 2;
 constexpr int MainMenuFirstRow = 6;
 constexpr int RecordsMenuFirstRow = 7;
+// Four editor items, then F6 (or the fifth letter) for the file menu.
+constexpr int RecordsMenuPositions = 5;
 constexpr int HelpTopicMainMenu = 1;
 constexpr int HelpTopicRecordsMenu = 6;
 constexpr int HelpTopicNone = 0;
@@ -59,14 +61,11 @@ constexpr int HelpTopicNoCards = 12;
 constexpr int QuitTitleRow = 3;
 constexpr int QuitQuestionRow = 5;
 
-// Selections of the main menu (position of the item).
-enum MainSelection {
-    SelectRecords, SelectBrowser, SelectPrint, SelectLink, SelectFiles,
-    SelectSettings, SelectHandOff, SelectQuit, SelectNone
-};
-
-// The main-menu item texts in display order; 382 only when present.
-constexpr int kMainItems[] = {347, 348, 349, 350, 351, 352, MsgHandOffItem, MsgMainQuitItem};
+// The F-key positions of the main menu (F2 ... F9), the hand-off's among
+// them even when the catalog has no hand-off item.
+constexpr int MainMenuPositions = 8;
+constexpr int MainPositionSettings = 5;
+constexpr KeyCode KeyBrowserItem = KeyF3;
 
 bool catalogHasHandOff() { return catalog().has(MsgHandOffItem); }
 
@@ -296,29 +295,51 @@ void startWithCards() {
     }
 }
 
+// One row a main-menu item, in display order; the hand-off item only when
+// the catalog has its text.
+struct MainMenuRow {
+    int message;
+    void (*run)();
+};
+
+// clang-format off
+// message               what it runs
+const MainMenuRow kMainMenu[] = {
+    {MsgMainItemFirst,     [] { recordsMenu(nullptr); }},
+    {MsgMainItemFirst + 1, [] { while (runIndexBrowser() != 0) {} }},
+    {MsgMainItemFirst + 2, [] { while (printDialog() != 0) {} }},
+    {MsgMainItemFirst + 3, [] { linkMenu(0); }},
+    {MsgMainItemFirst + 4, [] { fileMenu(FileMenuPlain, nullptr); }},
+    {MsgMainItemFirst + 5, [] { settingsDialog(0); }},
+    {MsgHandOffItem,       handOff},
+    {MsgMainQuitItem,      [] { quit(nullptr); }},
+};
+// clang-format on
+static_assert(std::size(kMainMenu) == MainMenuPositions);
+
 void drawMainMenu() {
     openScreen(HelpTopicMainMenu);
     showFileLine();
     showRecordCounts();
     setCursorShape(0);
     openMenu(message(MsgMainTitle), MainMenuTitleRow, MainMenuFirstRow, false);
-    for (int item : kMainItems) {
-        if (item == MsgHandOffItem && !catalogHasHandOff())
+    for (const MainMenuRow& row : kMainMenu) {
+        if (row.message == MsgHandOffItem && !catalogHasHandOff())
             continue;
-        addMenuItem(message(item));
+        addMenuItem(message(row.message));
     }
 }
 
-// Reads keys until one selects an item; -1 when a hot key ran instead.
+// Reads keys until one selects an item position; -1 when a hot key ran
+// instead.
 int readMainSelection(bool& browserAtStart) {
     for (;;) {
         KeyCode key;
         if (browserAtStart) {
             browserAtStart = false;
-            key = KeyF3;
+            key = KeyBrowserItem;
         } else {
             key = waitKey();
-            key = static_cast<KeyCode>((key & 0xFF00) | upcaseChar(static_cast<std::uint8_t>(key & 0xFF)));
         }
         if (key == KeyIns)
             keyboard().pendingHotKey = hotKeyLetter(HotKeyNewCard);
@@ -326,50 +347,23 @@ int readMainSelection(bool& browserAtStart) {
             keyboard().pendingHotKey = hotKeyLetter(HotKeyDeleteCard);
         if (dispatchHotKey(2) != 2)
             return -1;
-        int scan = key >> 8;
-        if (key >= KeyF1 && scan - 0x3C >= 0 && scan - 0x3C <= 7)
-            return scan - 0x3C;
-        auto ch = static_cast<char>(key & 0xFF);
-        const char* letters = message(MsgMainLetters);
-        const char* found = ch != 0 ? std::strchr(letters, ch) : nullptr;
-        if (found != nullptr)
-            return static_cast<int>(found - letters);
+        if (int item = menuItemOfKey(key, message(MsgMainLetters), MainMenuPositions); item >= 0)
+            return item;
         platform().beep();
     }
 }
 
-void runSelection(int selection) {
-    switch (selection) {
-    case SelectRecords:
-        recordsMenu(nullptr);
-        break;
-    case SelectBrowser:
-        while (runIndexBrowser() != 0) {
-        }
-        break;
-    case SelectPrint:
-        while (printDialog() != 0) {
-        }
-        break;
-    case SelectLink:
-        linkMenu(0);
-        break;
-    case SelectFiles:
-        fileMenu(FileMenuPlain, nullptr);
-        break;
-    case SelectSettings:
-        settingsDialog(0);
-        break;
-    case SelectHandOff:
-        handOff();
-        break;
-    case SelectQuit:
-        quit(nullptr);
-        break;
-    default:
+// Runs the item at a menu position; without the hand-off item the
+// positions after the settings move up by one.
+void runSelection(int position) {
+    int row = position;
+    if (!catalogHasHandOff() && position > MainPositionSettings)
+        ++row;
+    if (row >= static_cast<int>(std::size(kMainMenu))) {
         platform().beep();
-        break;
+        return;
     }
+    kMainMenu[row].run();
 }
 
 [[noreturn]] void mainMenuLoop() {
@@ -402,8 +396,6 @@ void runSelection(int selection) {
             int selection = readMainSelection(browserAtStart);
             if (selection < 0)
                 continue;
-            if (!catalogHasHandOff() && selection > SelectSettings)
-                ++selection;
             runSelection(selection);
         } catch (const ShiftAbortPoint&) {
         } catch (const AbortPoint&) {
@@ -434,7 +426,6 @@ void recordsMenu(const char* title) {
         while (item < 0) {
             KeyCode key = waitKey();
             auto ch = static_cast<char>(upcaseChar(static_cast<std::uint8_t>(key & 0xFF)));
-            int scan = key >> 8;
             if (key == KeyIns) {
                 item = 0;
             } else if (key == KeyDel) {
@@ -445,14 +436,9 @@ void recordsMenu(const char* title) {
                 item = 1;
             } else if ((key & 0xFF) == CharEsc || ch == ' ') {
                 return;
-            } else if (key > KeyF1 && scan - 0x3C >= 0 && scan - 0x3C < 5) {
-                item = scan - 0x3C;
             } else {
-                const char* letters = message(MsgRecordsLetters);
-                const char* found = ch != 0 ? std::strchr(letters, ch) : nullptr;
-                if (found != nullptr)
-                    item = static_cast<int>(found - letters);
-                else
+                item = menuItemOfKey(key, message(MsgRecordsLetters), RecordsMenuPositions);
+                if (item < 0)
                     platform().beep();
             }
         }

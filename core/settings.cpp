@@ -322,13 +322,8 @@ int readRow(int menuZones, bool& redraw) {
         }
         if (ch == CharEsc || ch == ' ')
             return -1;
-        if (key > KeyF1 && key < KeyF9 && ch == 0)
-            return scan - ScanF2;
-        if (ch != 0) {
-            int at = indexOfChar(message(MsgSettingLetters), ch);
-            if (at >= 0 && at < SettingRowCount && message(MsgSettingLetters)[at] != 0)
-                return at;
-        }
+        if (int row = menuItemOfKey(key, message(MsgSettingLetters), SettingRowCount); row >= 0)
+            return row;
         platform().beep();
     }
 }

@@ -166,21 +166,13 @@ int chosenItem(KeyCode key, const char* letters, std::size_t itemCount, bool hav
         end = true;
         return -1;
     }
+    // Del stands for the delete item's letter while cards are loaded.
     if (key == KeyDel && haveCards) {
         const char* withCards = message(MsgLettersWithCards);
-        if (std::strlen(withCards) > DeleteLetter)
-            ch = static_cast<std::uint8_t>(withCards[DeleteLetter]);
+        key = std::strlen(withCards) > DeleteLetter ? static_cast<std::uint8_t>(withCards[DeleteLetter])
+                                                    : 0;
     }
-    int scan = key >> 8;
-    if ((key & 0xFF) == 0 && scan >= (KeyF2 >> 8) &&
-        scan - (KeyF2 >> 8) < static_cast<int>(itemCount))
-        return scan - (KeyF2 >> 8);
-    if (ch != 0) {
-        const char* found = std::strchr(letters, ch);
-        if (found != nullptr && found - letters < static_cast<long>(itemCount))
-            return static_cast<int>(found - letters);
-    }
-    return -1;
+    return menuItemOfKey(key, letters, static_cast<int>(itemCount));
 }
 
 } // namespace

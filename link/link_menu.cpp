@@ -33,7 +33,6 @@ constexpr int MenuTitleRow = 3;
 constexpr int LinkMenuFirstRow = 6;
 constexpr int SendMenuFirstRow = 7;
 constexpr int MenuItemCount = 5;
-constexpr std::uint8_t ScanF2 = 0x3C;
 
 constexpr int PortTestTitleRow = 3;
 constexpr int PortTestClearFrom = 4;
@@ -68,29 +67,6 @@ const MenuRow kSendMenu[MenuItemCount] = {
     {MsgSendMenuLastItem,      [] { eraseOrganiser(); },                                false},
 };
 // clang-format on
-
-// Reads keys until one picks an item; -1 leaves the menu.
-int readMenuItem(int lettersMessage) {
-    for (;;) {
-        KeyCode key = waitKey();
-        auto ch = static_cast<std::uint8_t>(key & 0xFF);
-        if (key == KeyIns) {
-            keyboard().pendingHotKey = hotKeyLetter(HotKeyNewCard);
-            return -1;
-        }
-        if (ch == CharEsc || ch == ' ')
-            return -1;
-        int scan = key >> 8;
-        if (ch == 0 && scan >= ScanF2 && scan < ScanF2 + MenuItemCount)
-            return scan - ScanF2;
-        if (ch != 0) {
-            int at = indexOfChar(message(lettersMessage), upcaseChar(ch));
-            if (at >= 0 && at < MenuItemCount && message(lettersMessage)[at] != 0)
-                return at;
-        }
-        platform().beep();
-    }
-}
 
 void openLinkScreen(int helpTopic, int title, int firstRow, const MenuRow (&rows)[MenuItemCount]) {
     openScreen(helpTopic);
@@ -142,7 +118,7 @@ void linkMenu(int preselect) {
     for (;;) {
         if (item < 0) {
             openLinkScreen(HelpTopicLinkMenu, MsgLinkMenuTitle, LinkMenuFirstRow, kLinkMenu);
-            item = readMenuItem(MsgLinkMenuLetters);
+            item = readMenuItem(message(MsgLinkMenuLetters), MenuItemCount);
             if (item < 0)
                 return;
         }
@@ -156,7 +132,7 @@ void linkMenu(int preselect) {
 void sendMenu() {
     for (;;) {
         openLinkScreen(HelpTopicSendMenu, MsgSendMenuTitle, SendMenuFirstRow, kSendMenu);
-        int item = readMenuItem(MsgSendMenuLetters);
+        int item = readMenuItem(message(MsgSendMenuLetters), MenuItemCount);
         if (item < 0)
             return;
         const MenuRow& row = kSendMenu[item];

@@ -45,7 +45,6 @@ constexpr int OutputFieldLength = 12;
 constexpr int HeadingFieldLength = 48;
 constexpr int NumberFieldLength = 3;
 constexpr int NumberEditFlags = EditPlainStart | EditAlwaysAccept; // 808h
-constexpr std::uint8_t ScanF2 = 0x3C;
 constexpr const char* FormatterProgram = "VOK_P.COM";
 constexpr const char* FormatterInput = "VOK_P.TXT";
 constexpr const char* FormatterBatch = "VOK_P.BAT";
@@ -81,27 +80,7 @@ int showFailure(const std::string& name) {
 }
 
 // -1 when the menu is left.
-int readLayout() {
-    for (;;) {
-        KeyCode key = waitKey();
-        auto ch = upcaseChar(static_cast<std::uint8_t>(key & 0xFF));
-        if (key == KeyIns) {
-            keyboard().pendingHotKey = hotKeyLetter(HotKeyNewCard);
-            return -1;
-        }
-        if (ch == CharEsc || ch == ' ')
-            return -1;
-        if (ch == 0 && key >= KeyF2 && key <= KeyF5)
-            return (key >> 8) - ScanF2;
-        if (ch != 0) {
-            const char* letters = message(MsgPrintLetters);
-            int at = indexOfChar(letters, ch);
-            if (at >= 0 && at < PrintLayoutCount && letters[at] != 0)
-                return at;
-        }
-        platform().beep();
-    }
-}
+int readLayout() { return readMenuItem(message(MsgPrintLetters), PrintLayoutCount); }
 
 bool openMenuScreen(bool& marked) {
     RecordStore& rs = recordStore();

@@ -2,6 +2,7 @@
 // with its click zone, and the prompt line with the exit item.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vok {
@@ -11,5 +12,13 @@ namespace vok {
 void openMenu(const std::string& title, int titleRow, int firstItemRow, bool exitPrompt);
 // Adds "[Fn] - text" on the next item row with the key of Fn.
 void addMenuItem(const std::string& text);
+
+// The item of a menu of itemCount items that a key picks: F2, F3 ... pick
+// items 0, 1 ..., and a letter (either case) picks the item at its position
+// in letters. -1 when the key picks none.
+int menuItemOfKey(std::uint16_t key, const char* letters, int itemCount);
+// Reads keys until one picks an item; -1 leaves the menu: Esc, Space, or
+// Insert, which leaves the new-card hot key pending. Other keys beep.
+int readMenuItem(const char* letters, int itemCount);
 
 } // namespace vok

@@ -462,9 +462,7 @@ void drawHelpIndicator() {
 }
 
 void drawBottomBorder(int row) {
-    ScreenState& s = screen();
-    Window saved = s.window;
-    int x = s.cursorX, y = s.cursorY;
+    WindowKeeper keep;
     setWindow(WindowFull);
     gotoXY(1, row);
     setAttribute(AttrNormal);
@@ -472,8 +470,6 @@ void drawBottomBorder(int row) {
     line.append(78, static_cast<char>(BoxDoubleHorizontal));
     writeText(line);
     writeCell(BoxBottomRight, process().monoDisplay ? AttrMonoNormal : AttrNormal);
-    setWindow(saved);
-    gotoXY(x, y);
 }
 
 void addClickZone(int x1, int y1, int x2, int y2, std::uint16_t key) {
@@ -501,9 +497,7 @@ std::uint16_t zoneKeyAt(int column, int row) {
 }
 
 void showFileLine() {
-    ScreenState& s = screen();
-    Window saved = s.window;
-    int x = s.cursorX, y = s.cursorY;
+    WindowKeeper keep;
     setWindow(WindowStatus);
     gotoXY(2, 1);
     setAttribute(AttrNormal);
@@ -517,14 +511,10 @@ void showFileLine() {
         text = message(recordStore().count > 0 ? MsgUnnamedRecords : MsgNoRecords);
     writeMarkupAt(2, 1, text);
     showRecordCounts();
-    setWindow(saved);
-    gotoXY(x, y);
 }
 
 void showRecordCounts() {
-    ScreenState& s = screen();
-    Window saved = s.window;
-    int x = s.cursorX, y = s.cursorY;
+    WindowKeeper keep;
     setWindow(WindowStatus);
     countMarks();
     const RecordStore& store = recordStore();
@@ -543,8 +533,6 @@ void showRecordCounts() {
     int end = store.markedCount > 0 ? 80 : 78;
     gotoXY(std::max(end - static_cast<int>(text.size()), 1), 1);
     writeMarkup(text);
-    setWindow(saved);
-    gotoXY(x, y);
 }
 
 void showDirectoryLine(int x, int y) {
@@ -558,16 +546,12 @@ void showDirectoryLine(int x, int y) {
         writeMarkupAt(x, y, text);
         return;
     }
-    ScreenState& s = screen();
-    Window saved = s.window;
-    int cx = s.cursorX, cy = s.cursorY;
+    WindowKeeper keep;
     setWindow(WindowStatus);
     gotoXY(2, 1);
     setAttribute(AttrNormal);
     clearToEndOfLine();
     writeMarkup(text);
-    setWindow(saved);
-    gotoXY(cx, cy);
 }
 
 void saveScreen(int slot) {

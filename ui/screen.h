@@ -120,6 +120,20 @@ int whereY();
 int cursorScreenColumn();
 int cursorScreenRow();
 
+// Keeps the caller's window and cursor across a drawing in another window:
+// both are put back when it goes out of scope.
+struct WindowKeeper {
+    Window window = screen().window;
+    int x = whereX(), y = whereY();
+    WindowKeeper() = default;
+    WindowKeeper(const WindowKeeper&) = delete;
+    WindowKeeper& operator=(const WindowKeeper&) = delete;
+    ~WindowKeeper() {
+        setWindow(window);
+        gotoXY(x, y);
+    }
+};
+
 // Writes one cell at the cursor without moving it.
 void writeCell(std::uint8_t ch, std::uint8_t attribute);
 // Console output in the current attribute: wraps and scrolls inside the

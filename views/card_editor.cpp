@@ -121,16 +121,6 @@ bool fieldBlank(int field) {
     return trimmedLength(fieldBuffer(field)) == 0;
 }
 
-// Keeps the caller's window and cursor across a drawing in another window.
-struct WindowKeeper {
-    Window window = screen().window;
-    int x = whereX(), y = whereY();
-    ~WindowKeeper() {
-        setWindow(window);
-        gotoXY(x, y);
-    }
-};
-
 void drawField(int field, std::uint8_t attribute) {
     FieldCell cell = positionToField(fieldStartPosition(field));
     gotoXY(cell.cellX, cell.cellY);
