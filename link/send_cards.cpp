@@ -351,6 +351,16 @@ int sendCards(SendMode sendMode, bool force) {
     SerialPort& sp = serialPort();
     ProcessState& ps = process();
     const RecordStore& rs = recordStore();
+    // A full transfer chosen here is for this send only: the next one
+    // chooses again, so a changed card can then go alone.
+    struct ChoiceEnd {
+        TransferState& ts;
+        bool chosenHere;
+        ~ChoiceEnd() {
+            if (chosenHere)
+                ts.fullMode = FullAuto;
+        }
+    } choiceEnd{ts, ts.fullMode == FullAuto};
     if (ts.fullMode == FullAuto) {
         if (mode < 2)
             ts.rangeStart = 0;

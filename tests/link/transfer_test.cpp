@@ -314,6 +314,12 @@ TEST_F(TransferTest, ChangedOrganiserGetsAFullTransfer) {
     EXPECT_EQ(org->count("RUD"), 1);
     EXPECT_EQ(org->count("RIR"), 0);
     expectOrganiserHolds(allPositions());
+    // The full transfer was for that send only: the next change goes alone.
+    toggleSelect(2, false);
+    org->received.clear();
+    ASSERT_EQ(sendCards(SendMode::Interactive, false), 0);
+    EXPECT_EQ(org->count("RIR"), 1);
+    EXPECT_EQ(org->count("RUD"), 0);
 }
 
 TEST_F(TransferTest, FailureAfterNineCardsResumesAtTheFailedCard) {

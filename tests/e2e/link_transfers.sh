@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# The card transfers of the real vokpc, in tmux, against the organiser
+# emulator on a pty; after each step the emulator's state is compared with
+# the card file card by card: a full send of cards in every mark state, an
+# incremental send of a changed and a deletion-marked card, a failure after
+# nine cards that resumes at the failed card, a full memory, a backup of
+# 100 cards with a corrupted frame, the restore of those P cards, and the
+# unattended erase with its exit code.
+#
+# Usage: link_transfers.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+
+for tool in tmux python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
+done
+for bin in vokpc vokorg; do
+  [ -x "$build/$bin" ] || { echo "FAIL: $build/$bin not built"; exit 1; }
+done
+
+work=$(mktemp -d /tmp/vokpc-e2e-transfers.XXXXXX)
+sock="vokpc-transfers-$$"
+org_pid=""
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[ -n "${KEEP_WORK:-}" ] && trap - EXIT
+
+mkdir -p "$work/prog" "$work/data"
+cp "$build"/MSGS.UK "$work/prog/"
+state="$work/state"
+compare="python3 $src/tests/e2e/link_state.py"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The emulator with the given switches on a fresh state (unless KEEP=1).
+start_organiser() {
+  [ "${KEEP:-0}" = 1 ] || rm -rf "$state"
+  rm -f "$work/pty"
+  "$build/vokorg" --state "$state" --path-file "$work/pty" "$@" >"$work/vokorg.out" 2>&1 &
+  org_pid=$!
+  for _ in $(seq 100); do [ -s "$work/pty" ] && break; sleep 0.05; done
+  [ -s "$work/pty" ] || { echo "FAIL: vokorg did not start"; cat "$work/vokorg.out"; exit 1; }
+  pty=$(cat "$work/pty")
+}
+
+stop_organiser() {
+  kill "$org_pid" 2>/dev/null || true
+  wait "$org_pid" 2>/dev/null || true
+  org_pid=""
+}
+
+start_vokpc() {
+  rm -f "$work/exit"
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
+    "cd '$work/data' && VOKPC_HOME='$work/prog' VOKPC_COM1='$pty' VOKPC_COM2=/nonexistent \
+     VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent '$build/vokpc' /np $*; \
+     echo EXIT=\$? > '$work/exit'; sleep 60"
+}
+
+shot() { tmux -L "$sock" capture-pane -p 2>/dev/null || true; }
+keys() { tmux -L "$sock" send-keys "$@"; sleep 0.3; }
+
+# Waits up to $1 seconds for text $2 on the screen.
+wait_for() {
+  local end=$((SECONDS + $1))
+  while [ $SECONDS -lt $end ]; do
+    shot | grep -qF -- "$2" && return 0
+    sleep 0.2
+  done
+  echo "not on screen within $1 s: $2"
+  shot
+  return 1
+}
+
+main_menu() { wait_for 15 "Main menu"; }
+log_count() { grep -c -- "$1" "$state/log.txt" || true; }
+
+# Card files: the demo's twelve cards (plain, selected, P and one marked for
+# deletion), and the same cards without marks.
+cp "$src/tools/demo/DEMO.VOK" "$work/data/DEMO.VOK"
+sed -e 's/^[+*-]\(0[0-9]\{4\}\)\r$/\1\r/' "$src/tools/demo/DEMO.VOK" >"$work/data/PLAIN.VOK"
+
+# 1. A full send: plain and selected cards arrive, P and deletion-marked
+# cards do not.
+start_organiser
+start_vokpc DEMO.VOK
+if main_menu; then
+  keys M-u
+  if wait_for 30 "cards sent"; then
+    $compare index "$work/data/DEMO.VOK" "$state" ".+" || fail "full send: index differs"
+    [ "$(log_count 'RX CMD "RUD"')" -ge 1 ] || fail "full send: no RUD"
+  else
+    fail "full send did not end"
+  fi
+fi
+tmux -L "$sock" kill-server 2>/dev/null || true
+
+# 2. The same organiser, the card file changed: card 3 edited and selected,
+# card 4 marked for deletion. Only the changes go, incrementally.
+sed -i -e 's/^CHEN WEI|/CHEN WEI JUNIOR|/' -e 's/^00003\r$/+00003\r/' -e 's/^00004\r$/-00004\r/' \
+  "$work/data/DEMO.VOK"
+: >"$state/log.txt"
+start_vokpc DEMO.VOK
+if main_menu; then
+  keys M-u
+  if wait_for 30 "cards sent"; then
+    $compare index "$work/data/DEMO.VOK" "$state" ".+" || fail "incremental send: index differs"
+    [ "$(log_count 'RX CMD "RUD"')" -eq 0 ] || fail "incremental send: the organiser was emptied"
+    [ "$(log_count 'RX CMD "RIR"')" -eq 1 ] || fail "incremental send: no RIR"
+    grep -q 'RX DEL 4 .*-> ACK' "$state/log.txt" || fail "incremental send: card 4 not deleted"
+  else
+    fail "incremental send did not end"
+  fi
+fi
+tmux -L "$sock" kill-server 2>/dev/null || true
+stop_organiser
+
+# 3. The tenth card refused three times: the next attempt resumes at it,
+# after deleting that card's copy; nothing is missing or doubled.
+for walk in down up; do
+  start_organiser --answer 'frame#10*3=nak'
+  if [ $walk = up ]; then start_vokpc /up PLAIN.VOK; else start_vokpc PLAIN.VOK; fi
+  if main_menu; then
+    keys M-u
+    if wait_for 60 "cards sent"; then
+      $compare index "$work/data/PLAIN.VOK" "$state" "." || fail "resume ($walk): index differs"
+      [ "$(log_count 'RX CMD "RIR"')" -eq 1 ] || fail "resume ($walk): not resumed incrementally"
+      # Downwards the tenth card sent is card 3, upwards card 10.
+      failed=3; [ $walk = up ] && failed=10
+      grep -q "RX DEL $failed " "$state/log.txt" || fail "resume ($walk): card $failed not deleted first"
+      [ "$(grep 'RX DEL' "$state/log.txt" | grep -vc "RX DEL $failed ")" -eq 0 ] ||
+        fail "resume ($walk): other cards deleted"
+    else
+      fail "resume ($walk): the send did not end"
+    fi
+  fi
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  stop_organiser
+done
+
+# 4. The organiser's memory runs out after five cards: message 193, no
+# retry.
+start_organiser --memory-full-after 5
+start_vokpc PLAIN.VOK
+if main_menu; then
+  keys M-u
+  if wait_for 60 "memory is full: transfer stopped"; then
+    [ "$(log_count 'RX CMD "RUD"')" -eq 1 ] || fail "memory full: retried"
+    [ "$($compare count "$state" cards.txt)" -eq 5 ] || fail "memory full: not five cards"
+  else
+    fail "memory full: no message"
+  fi
+fi
+tmux -L "$sock" kill-server 2>/dev/null || true
+stop_organiser
+
+# 5. A backup of 100 cards, the tenth frame corrupted once: NAKed, sent
+# again, every card added once as a P card. Then the restore of those P
+# cards into a new backup area.
+rm -rf "$state"
+mkdir -p "$state"
+for i in $(seq 1 100); do
+  printf '%05d\tBACKUP CARD %03d\\n%d HIGH STREET\\nTOWN\\n\\n\\n0100 %03d\\nHOME\\n\\n\\n\\n\n' "$i" "$i" "$i" "$i"
+done >"$state/backup.txt"
+cp "$state/backup.txt" "$work/backup.orig"
+KEEP=1 start_organiser --corrupt 10
+start_vokpc PLAIN.VOK
+if main_menu; then
+  keys M-b
+  if wait_for 60 "100 new cards added, 1 rejected"; then
+    grep -q 'RX NAK' "$state/log.txt" || fail "backup: the corrupted frame was not NAKed"
+    keys Space
+    main_menu || true
+    keys M-e
+    if wait_for 10 "Clear the marks"; then keys n; fi
+    if wait_for 60 "cards restored"; then
+      python3 - "$work/backup.orig" "$state/backup.txt" <<'EOF' || fail "restore: backup area differs"
+import sys
+def texts(p):
+    return sorted(l.split("\t", 1)[1] for l in open(p, encoding="latin-1").read().splitlines()
+                  if l and not l.startswith("#"))
+sys.exit(0 if texts(sys.argv[1]) == texts(sys.argv[2]) else 1)
+EOF
+    else
+      fail "restore did not end"
+    fi
+  else
+    fail "backup did not end"
+  fi
+fi
+tmux -L "$sock" kill-server 2>/dev/null || true
+stop_organiser
+
+# 6. The unattended erase: the index emptied, the placeholder password, the
+# eleven-line starter card, exit code 0 (no error logged).
+start_organiser
+printf '00001\tOLD CARD\n' >"$state/cards.txt"
+stop_organiser
+KEEP=1 start_organiser
+start_vokpc /z
+for _ in $(seq 100); do [ -f "$work/exit" ] && break; sleep 0.2; done
+if [ -f "$work/exit" ]; then
+  grep -q 'EXIT=0$' "$work/exit" || fail "erase: $(cat "$work/exit")"
+  [ "$($compare count "$state" cards.txt)" -eq 0 ] || fail "erase: cards left"
+  grep -q '^card_password=MOSSTREE' "$state/organiser.txt" || fail "erase: card password not reset"
+  lines=$(python3 -c "import sys; sys.path.insert(0, '$src/tests/e2e'); import link_state as s; \
+    print([t.count(chr(10)) + 1 for t in s.organiser('$state', 'backup.txt').values()])")
+  [ "$lines" = "[11]" ] || fail "erase: starter card lines $lines"
+else
+  fail "erase: the program did not end"
+  shot
+fi
+stop_organiser
+
+[ $failures -eq 0 ] && echo "PASS: link transfers" || exit 1
