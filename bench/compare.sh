@@ -69,6 +69,8 @@ for round in $(seq "$rounds"); do
     rm -f conv/OUT.VOK conv/out.abook conv/copy.csv
     record "vokconv_$n" "$(cd conv && $run whole -- "$build/vokconv" ../book$n.csv OUT)"
     record "cp_$n" "$(cd conv && $run whole -- cp ../book$n.csv copy.csv)"
+    # The floor of a copy that is on the disk when it ends, as vokconv's is.
+    record "ddsync_$n" "$(cd conv && $run whole -- dd if=../book$n.csv of=copy.csv bs=64k conv=fsync status=none)"
     record "abookconv_$n" "$(cd conv && $run whole -- abook --convert --informat csv \
        --infile ../book$n.csv --outformat abook --outfile out.abook)"
   done
@@ -93,14 +95,17 @@ def med(case, key):
     v = values.get((case, key))
     return statistics.median(v) if v else float("nan")
 rounds = len(values.get(("vokpc_text", "wall_ms"), []))
-print(f"Medians of {rounds} interleaved rounds, each process on its own 80x25 pty.\n")
+load = open("/proc/loadavg").read().split()[0]
+print(f"Medians of {rounds} interleaved rounds, each process on its own 80x25 pty "
+      f"(load average {load} at the end).\n")
 print("| what | VOKPC | peer or floor | ratio | peak memory (VOKPC / peer) |")
 print("|---|---|---|---|---|")
 def row(what, case, peer, peer_name, key="wall_ms", mem=True, peer_key=None):
     a, b = med(case, key), med(peer, peer_key or key)
     memtext = f"{med(case, 'maxrss_kb') / 1024:.1f} / {med(peer, 'maxrss_kb') / 1024:.1f} MiB" if mem else "-"
     cpu = f", {med(case, 'cpu_ms'):.1f} ms CPU" if key == "wall_ms" else ""
-    print(f"| {what} | {a:.1f} ms{cpu} | {peer_name} {b:.1f} ms | {a / b:.2f}x | {memtext} |")
+    peer_cpu = f" ({med(peer, 'cpu_ms'):.1f} ms CPU)" if key == "wall_ms" else ""
+    print(f"| {what} | {a:.1f} ms{cpu} | {peer_name} {b:.1f} ms{peer_cpu} | {a / b:.2f}x | {memtext} |")
 row("start, open 2047 cards, quit", "vokpc_text", "abook_quit", "abook start and quit:")
 row("start, open 100 cards, quit", "vokpc_small", "abook_quit", "abook start and quit:")
 row("start, open 2047 cards from the snapshot, quit", "vokpc_snap", "abook_quit", "abook start and quit:")
@@ -109,6 +114,7 @@ row("Down in the card list", "vokpc_keys", "abook_keys", "abook Down:", "down_ms
 row("PgDn in the card list", "vokpc_keys", "abook_keys", "abook PgDn:", "pgdn_ms", False)
 for n in (20000, 2000):
     row(f"vokconv, {n} CSV records", f"vokconv_{n}", f"cp_{n}", "cp of the file:")
+    row(f"vokconv, {n} CSV records", f"vokconv_{n}", f"ddsync_{n}", "a copy synced to the disk (dd conv=fsync):")
     row(f"vokconv, {n} CSV records", f"vokconv_{n}", f"abookconv_{n}", "abook --convert:")
 try:
     for b in json.load(open(sys.argv[2]))["benchmarks"]:

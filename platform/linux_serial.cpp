@@ -1,6 +1,7 @@
 // Serial ports through termios.
 #include "platform/linux_serial.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -24,6 +25,8 @@ constexpr std::uint8_t McrRts = 0x02;
 // Start bit, seven data bits, parity and stop bit, or eight and no parity.
 constexpr std::int64_t BitsPerCharacter = 10;
 constexpr std::int64_t NsPerSecond = 1000000000;
+// The longest a look is skipped: a wait woken by a byte spins no longer.
+constexpr std::int64_t MaxQuietLookNs = 100000;
 // Device numbers of pty slaves (Unix 98 ptys).
 constexpr unsigned PtySlaveFirstMajor = 136;
 constexpr unsigned PtySlaveLastMajor = 143;
@@ -171,7 +174,8 @@ void LinuxSerialDevice::readAhead() {
     if (gone_)
         return;
     // The link reads the line status several times a byte; a look within
-    // half a character time of an empty one cannot find a new byte whole.
+    // half a character time (at most 0.1 ms) of an empty one cannot find a
+    // new byte whole.
     std::int64_t now = monotonicNs();
     if (now < quietUntilNs_)
         return;
@@ -189,7 +193,8 @@ void LinuxSerialDevice::readAhead() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            quietUntilNs_ = now + BitsPerCharacter / 2 * NsPerSecond / bitRate_;
+            quietUntilNs_ =
+                now + std::min(BitsPerCharacter / 2 * NsPerSecond / bitRate_, MaxQuietLookNs);
             break;
         }
         hungUp = true;
