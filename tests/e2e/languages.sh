@@ -9,25 +9,13 @@ src=$2
 source "$src/tests/support/languages.bash"
 languages_init languages
 
-languages="UK GR FR SP IT NL AU US"
-# Languages whose help directory has to be there; the others are checked
-# as soon as their help is shipped.
-help_required="UK NL AU US"
-
-for code in $languages; do
+for code in UK GR FR SP IT NL AU US; do
   if [ ! -f "$home/MSGS.$code" ]; then fail "MSGS.$code is not shipped"; continue; fi
-  help=""
-  if [ -d "$home/HELP-$code" ]; then
-    help=$code
-  elif [[ " $help_required " == *" $code "* ]]; then
-    fail "HELP-$code is not shipped"
-  else
-    echo "note: HELP-$code not shipped yet, its help page is not checked"
-  fi
+  if [ ! -d "$home/HELP-$code" ]; then fail "HELP-$code is not shipped"; continue; fi
   for file in "$code" "${code}S"; do
     echo "language $file"
     start_with -- "/f:DEMO /l:$file"
-    check_language "$code" "$file" "$help"
+    check_language "$code" "$file" "$code"
   done
 done
 

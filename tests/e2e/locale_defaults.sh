@@ -15,10 +15,7 @@ for row in "LC_MESSAGES=de_DE.UTF-8 GR" "LANG=fr_FR.UTF-8 FR" "LC_MESSAGES=es_ES
   set -- $row
   echo "locale $1"
   start_with "$1" -- "/f:DEMO"
-  code=$2
-  help=""
-  [ -d "$home/HELP-$code" ] && help=$code
-  check_language "$code" "$1" "$help"
+  check_language "$2" "$1" "$2"
 done
 
 finish "every locale chose its language"

@@ -40,6 +40,12 @@ help_title() {
   sed -n 's/^\.[cC] *//p' "$home/HELP-$1/HELP.$2" | head -1 | tr -d '\r' | iconv -f CP437 -t UTF-8
 }
 
+# The first text line of a help page as shown, cut to 40 bytes.
+help_text() {
+  grep -av '^\.' "$home/HELP-$1/HELP.$2" | tr -d '\r' | grep -a -m1 '[^ ]' |
+    sed -e 's/\^.//g' -e 's/|//g' -e 's/^ *//' | cut -b1-40 | iconv -f CP437 -t UTF-8
+}
+
 # Starts vokpc with extra environment (NAME=value words) before `--` and
 # program arguments after it.
 start_with() {
@@ -64,21 +70,21 @@ main_menu_of() {
   screen_has "$item"
 }
 
-# One language from one file: main menu, help page, card list key bar.
+# One language from one file: main menu, its help page (help is the
+# language whose HELP- directory it must come from), card list key bar.
 check_language() {
   local code=$1 file=$2 help=$3
   main_menu_of "$code" || { fail "$file: no main menu"; return; }
   screen_has "$(shown "$code" 346)" || fail "$file: main menu title"
   screen_has "$(shown "$code" 351 40)" || fail "$file: card files item"
-  if [ -n "$help" ]; then
-    keys F1
-    screen_has "$(help_title "$help" 1 | sed "s/^ *//")" || fail "$file: help page of HELP-$help"
-    local more last
-    more=$(shown "$code" 325 | sed 's/^ *//')
-    last=$(shown "$code" 326 | sed 's/^ *//')
-    screen_has "$more" 2>/dev/null || screen_has "$last" || fail "$file: page indicator"
-    keys Escape
-  fi
+  keys F1
+  screen_has "$(help_title "$help" 1 | sed "s/^ *//")" || fail "$file: help title of HELP-$help"
+  screen_has "$(help_text "$help" 1)" || fail "$file: help text of HELP-$help"
+  local more last
+  more=$(shown "$code" 325 | sed 's/^ *//')
+  last=$(shown "$code" 326 | sed 's/^ *//')
+  screen_has "$more" 2>/dev/null || screen_has "$last" || fail "$file: page indicator"
+  keys Escape
   main_menu_of "$code" || { fail "$file: main menu after help"; return; }
   keys F3
   screen_has "$(shown "$code" 128)" || fail "$file: card list title"
