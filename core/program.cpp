@@ -141,15 +141,15 @@ void splitNamedFile(const std::string& named) {
                               : std::string(1, platform().currentDrive()) + ":";
     if (!parts.dir.empty() && parts.dir[0] == '\\') {
         ps.currentFileDir = parts.dir;
-    } else if (!parts.dir.empty()) {
-        ps.currentFileDir = ps.currentFileDir.substr(0, 1) + parts.dir;
     } else {
+        // A relative directory counts from the directory the program was
+        // started in, as every other relative path does.
         std::string dir = platform().currentDirectory(ps.currentFileDrive[0]);
         if (dir.empty() || dir[0] != '\\')
             dir = "\\" + dir;
         if (dir.back() != '\\')
             dir += '\\';
-        ps.currentFileDir = dir;
+        ps.currentFileDir = dir + parts.dir;
     }
     ps.currentFileName = parts.name;
     // The browse directory is a directory of the file's drive.

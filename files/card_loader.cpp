@@ -315,8 +315,10 @@ int loadCardFile(LoadSource source, bool merge) {
     clearWindow();
     showScreenTitle(message(titleMessage), TitleRow);
 
+    // A name from the command line needs no list to choose from: when it
+    // does not exist, a new file of that name is offered.
     std::string pattern = ps.browseDrive + ps.browseDir + "*" + kindPatternExtension(kind);
-    if (platform().findFiles(pattern, false).empty())
+    if (!useCommandLine && platform().findFiles(pattern, false).empty())
         return LoadNoFiles;
 
     if (!merge && rs.changeCount + rs.flaggedCount != 0 && !unattendedRun()) {

@@ -392,6 +392,9 @@ void renameCardFile() {
                 logLine(notice);
                 if (noteNamedOld)
                     noteMode(NoteRememberCurrent);
+            } else {
+                // The renamed file keeps its history: the line goes to its log.
+                appendLogLine(newBase + ".LOG", notice);
             }
         }
     }

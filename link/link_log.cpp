@@ -42,15 +42,20 @@ const std::string& writeLog(const std::string& text) {
     log.linkLogPath = ps.currentFileDrive + ps.currentFileDir + name + ".LOG";
     if (log.logSuppressed)
         return text;
-    auto file = platform().openFile(log.linkLogPath, OpenMode::Append);
+    if (appendLogLine(log.linkLogPath, text))
+        log.pendingLine.clear();
+    return text;
+}
+
+bool appendLogLine(const std::string& logPath, const std::string& text) {
+    auto file = platform().openFile(logPath, OpenMode::Append);
     if (!file)
-        return text;
+        return false;
     // The log is a DOS text file.
     std::string line = timeStamp(' ') + text + "\r\n";
     file->write(line.data(), line.size());
     file->close();
-    log.pendingLine.clear();
-    return text;
+    return true;
 }
 
 void writeLogError(const std::string& text) {

@@ -27,6 +27,9 @@ std::string timeStamp(char c);
 // Appends one stamped line (an empty text writes nothing); returns text.
 // A file that does not open loses the line silently.
 const std::string& writeLog(const std::string& text);
+// Appends one stamped line to the log of another card file; false when
+// the file does not open.
+bool appendLogLine(const std::string& logPath, const std::string& text);
 // The pending line (if any), then message 323 and text; counts the error.
 void writeLogError(const std::string& text);
 void setPendingLogLine(const std::string& text);

@@ -49,6 +49,36 @@ TEST_F(ProgramRunTest, UnsupportedBitRateShowsMessageAndEnds) {
     EXPECT_NE(screenAtFirstWait().find("Bit rate not supported"), std::string::npos);
 }
 
+// A named file that does not exist is offered as a new card file (with
+// its extension); a relative directory counts from where the program runs.
+TEST_F(ProgramRunTest, NamedFilesOnTheCommandLine) {
+    writeMessages(test::messageTexts(400, {{76, "Start a new card file?"}}));
+    tp.files.makeDirectory("C:\\WORK");
+    tp.files.makeDirectory("C:\\WORK\\SUB");
+    ASSERT_TRUE(tp.files.setCurrentDirectory("C:\\WORK"));
+    captureWaits({'y', KeyEnter, KeyEsc, KeyF9});
+    EXPECT_EQ(run({"/f:NEWONE"}), 0);
+    bool asked = false;
+    for (const std::string& screen : waitScreens)
+        asked = asked || screen.find("Start a new card file?") != std::string::npos;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(process().currentFileName, "NEWONE.VOK");
+    EXPECT_EQ(process().currentFileDir, "\\WORK\\");
+}
+
+TEST_F(ProgramRunTest, ARelativeNamedFileCountsFromTheCurrentDirectory) {
+    writeMessages(test::messageTexts(400));
+    tp.files.makeDirectory("C:\\WORK");
+    tp.writeHostFile("C:\\WORK\\SUB\\PHONES.VOK", "00001\r\nIN SUB||||||||||\r\n00001\x1A");
+    tp.writeHostFile("C:\\SUB\\PHONES.VOK", "00001\r\nAT ROOT||||||||||\r\n00001\x1A");
+    ASSERT_TRUE(tp.files.setCurrentDirectory("C:\\WORK"));
+    captureWaits({KeyF9});
+    EXPECT_EQ(run({"/f:SUB\\PHONES"}), 0);
+    ASSERT_EQ(recordStore().count, 1);
+    EXPECT_EQ(std::string(textOf(recordAt(0))).substr(0, 6), "IN SUB");
+    EXPECT_EQ(process().currentFileDir, "\\WORK\\SUB\\");
+}
+
 TEST_F(ProgramRunTest, HelpOptionShowsTopicAndEnds) {
     writeMessages(test::messageTexts(387));
     tp.writeHostFile("C:\\PROG\\HELP-UK\\HELP.12", "TOPIC TWELVE\r\n");

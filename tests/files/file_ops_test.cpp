@@ -67,6 +67,22 @@ TEST_F(FileOpsTest, RenameMovesLogAndSnapshot) {
     EXPECT_EQ(fileState().cardLogPath, "C:\\DATA\\NEW.LOG");
 }
 
+// Renaming a file that is not the current one writes the line to its own
+// log, and the current file's log gets nothing.
+TEST_F(FileOpsTest, RenameOfAnotherFileLogsToItsLog) {
+    writeData("CUR.VOK", "00001\r\nC||||||||||\r\n00001\x1A");
+    process().currentFileName = "CUR.VOK";
+    pushLine("OLD");
+    pushLine("MOVED");
+    renameCardFile();
+    ASSERT_TRUE(dataExists("MOVED.VOK"));
+    std::string log = readData("MOVED.LOG");
+    EXPECT_EQ(log.substr(0, 3), "log");
+    EXPECT_EQ(log.substr(log.size() - 6), "M108\r\n");
+    EXPECT_FALSE(dataExists("CUR.LOG"));
+    EXPECT_EQ(process().currentFileName, "CUR.VOK");
+}
+
 TEST_F(FileOpsTest, ChangeDataDirectory) {
     tp.files.makeDirectory("C:\\DATA\\SUB");
     writeData("SUB\\X.VOK", "x");

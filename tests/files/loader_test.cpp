@@ -194,8 +194,15 @@ TEST_F(LoaderTest, MissingFileOffersANewOne) {
     EXPECT_FALSE(dataExists("NEW.VOK"));
 }
 
+// With nothing to choose from, asking ends at once; a name from the
+// command line is still offered as a new file.
 TEST_F(LoaderTest, NoFileOfTheKind) {
-    EXPECT_EQ(openNamed("X.VOK"), LoadNoFiles);
+    EXPECT_EQ(loadCardFile(SourceAsk, false), LoadNoFiles);
+    tp.pushText("Y");
+    tp.pushKey(KeyEnter);
+    EXPECT_EQ(openNamed("X"), LoadDone);
+    EXPECT_EQ(process().currentFileName, "X.VOK");
+    EXPECT_FALSE(tp.keyWaiting()); // the question took the answer
 }
 
 class RoundTripTest : public FilesTest {
