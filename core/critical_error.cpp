@@ -4,6 +4,7 @@
 #include "core/exit.h"
 #include "core/message_catalog.h"
 #include "core/process.h"
+#include "core/program.h"
 #include "core/recovery.h"
 #include "core/timer.h"
 #include "ui/keyboard.h"
@@ -20,11 +21,14 @@ constexpr int HighestDriveText = 6;
 constexpr int FirstCountedDrive = 4;
 constexpr int CountBeforeGivingUp = 64;
 
-// Reads console keys until one answers: true for retry.
+// Reads console keys until one answers: true for retry. A terminal that
+// goes away meanwhile ends the program from here.
 bool askRetry() {
     const char* letters = message(MsgYesNoLetters);
     for (;;) {
         while (!platform().keyWaiting()) {
+            if (platform().terminalLost())
+                endForLostTerminal();
             platform().render();
             platform().idle();
         }
@@ -45,7 +49,14 @@ int& criticalErrorCount() {
     return count;
 }
 
+bool& criticalPromptClosed() {
+    static bool closed = false;
+    return closed;
+}
+
 CriticalAnswer criticalErrorHandler(int errorCode, int deviceWord) {
+    if (criticalPromptClosed())
+        return CriticalAnswer::Fail;
     int drive = static_cast<std::int16_t>(deviceWord);
     if (criticalErrorCount() == 0) {
         setBreakChecking(false);

@@ -11,5 +11,8 @@ void installCriticalErrorHandler();
 CriticalAnswer criticalErrorHandler(int errorCode, int deviceWord);
 
 int& criticalErrorCount();
+// Set once nobody is left to answer (the terminal is gone): from then on
+// every critical error fails at once, without a question.
+bool& criticalPromptClosed();
 
 } // namespace vok

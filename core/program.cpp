@@ -457,15 +457,36 @@ void recordsMenu(const char* title) {
     }
 }
 
+bool cardsNeedSaving() {
+    const RecordStore& rs = recordStore();
+    if (rs.changeCount + rs.flaggedCount == 0)
+        return false;
+    return rs.count != 0 || !passwordsEmpty() || rs.hasTemplate;
+}
+
+void endForLostTerminal() {
+    // Nobody can answer a question now: every further disk error fails at
+    // once, and a second loss on the way out ends without more ado.
+    if (criticalPromptClosed())
+        exitProgram(ExitError);
+    criticalPromptClosed() = true;
+    bool parked = false;
+    if (cardsNeedSaving()) {
+        try {
+            parked = writeParkedCards();
+        } catch (const RecoveryPoint&) {
+            parked = false;
+        }
+    }
+    exitProgram(parked ? ExitCardsHandOff : ExitError);
+}
+
 void quit(const char* title) {
     // A card changed in the editor is not in the store yet.
     if (title == nullptr && !settleOpenCard())
         return;
-    RecordStore& rs = recordStore();
     ProcessState& ps = process();
-    bool nothingToSave = rs.changeCount + rs.flaggedCount == 0;
-    if (!nothingToSave && rs.count == 0 && passwordsEmpty() && !rs.hasTemplate)
-        nothingToSave = true;
+    const bool nothingToSave = !cardsNeedSaving();
 
     if (!nothingToSave) {
         bool saved = false;

@@ -16,5 +16,10 @@ void recordsMenu(const char* title);
 // With a title only offers to save and returns; without one ends.
 void quit(const char* title);
 void handOff();
+// True when the store differs from its file in a way quitting asks about.
+bool cardsNeedSaving();
+// The terminal is gone: the unsaved cards are parked as the hand-off parks
+// them (exit code 203), otherwise the program ends with 1. Never returns.
+[[noreturn]] void endForLostTerminal();
 
 } // namespace vok

@@ -2,6 +2,7 @@
 #include "core/timer.h"
 
 #include "core/exit.h"
+#include "core/program.h"
 #include "core/recovery.h"
 #include "platform/platform.h"
 
@@ -90,7 +91,7 @@ void pollPoint() {
     }
     // A hung-up or closed terminal ends the program the ordinary way.
     if (p.terminalLost())
-        exitProgram(ExitError);
+        endForLostTerminal();
     if (breakInstalled && p.takeBreak() && breakChecking) {
         if (p.shiftFlags() & (ShiftLeft | ShiftRight))
             raiseShiftAbort(RaisedByBreak);

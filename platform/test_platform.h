@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace vok {
 
@@ -37,6 +38,8 @@ class TestPlatform : public Platform {
     // Called when the script runs dry and the program waits for a key;
     // without one, an empty script raises NoMoreKeys.
     std::function<void(TestPlatform&)> onKeysExhausted;
+    // Set by a test: the terminal is found gone at the next look.
+    bool loseTerminal = false;
     struct NoMoreKeys {};
     // Screen read-back.
     std::string rowText(int row) const; // 0-based row, 80 characters
@@ -81,6 +84,7 @@ class TestPlatform : public Platform {
     bool mousePresent() override { return mouseEnabled; }
     MouseReport mouse() override;
     void setPointerVisible(bool visible) override { pointerVisible = visible; }
+    bool terminalLost() override { return std::exchange(loseTerminal, false); }
 
     unsigned ticksElapsed() override;
     void idle() override;

@@ -127,3 +127,76 @@ TEST_F(InterruptTest, SixtySixthCountedFailureEndsWithTwo) {
 
 } // namespace
 } // namespace vok
+
+#include "core/exit.h"
+#include "platform/file_faults.h"
+#include "store/record_access.h"
+#include "store/record_store.h"
+
+namespace vok {
+namespace {
+
+class LostTerminalTest : public InterruptTest {
+  protected:
+    void SetUp() override {
+        InterruptTest::SetUp();
+        ASSERT_TRUE(initStore(64 * 1024));
+        insertSorted("ADAMS\n\n\n\n\n1\n\n\n\n\n", 1, 0, 0);
+        tp.files.makeDirectory("C:\\PROG");
+        process().programDrive = "C:";
+        process().programDir = "\\PROG\\";
+    }
+    // The exit code when the terminal goes away during the critical-error
+    // prompt, or -1 when the prompt returned.
+    int loseTerminalInPrompt() {
+        tp.onKeysExhausted = [](TestPlatform& p) { p.loseTerminal = true; };
+        try {
+            criticalErrorHandler(CritWriteFault, 4);
+        } catch (const ProgramExit& e) {
+            return e.code;
+        }
+        return -1;
+    }
+    bool parkedFileExists() { return tp.files.exists("C:\\PROG\\VOK_$BF.DAT"); }
+};
+
+// Nobody can answer any more: unsaved cards are parked as the hand-off
+// parks them, and the program ends from the prompt.
+TEST_F(LostTerminalTest, ThePromptEndsTheProgramWithTheCardsParked) {
+    recordStore().changeCount = 1;
+    EXPECT_EQ(loseTerminalInPrompt(), ExitCardsHandOff);
+    EXPECT_TRUE(parkedFileExists());
+}
+
+TEST_F(LostTerminalTest, WithoutChangesTheProgramEndsWithOne) {
+    EXPECT_EQ(loseTerminalInPrompt(), ExitError);
+    EXPECT_FALSE(parkedFileExists());
+}
+
+// A disk that fails again while the cards are parked is not asked about:
+// the program still ends.
+TEST_F(LostTerminalTest, AFailingParkStillEnds) {
+    recordStore().changeCount = 1;
+    FileFaults faults;
+    faults.failAt(1);
+    tp.files.setFaults(&faults);
+    EXPECT_EQ(loseTerminalInPrompt(), ExitError);
+    tp.files.setFaults(nullptr);
+    EXPECT_FALSE(parkedFileExists());
+}
+
+// The same in any other wait of the program.
+TEST_F(LostTerminalTest, AnyWaitEndsTheSameWay) {
+    recordStore().changeCount = 1;
+    tp.loseTerminal = true;
+    try {
+        waitOnCounter(&TimerState::waitTicks, 18);
+        ADD_FAILURE() << "the wait went on";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, ExitCardsHandOff);
+    }
+    EXPECT_TRUE(parkedFileExists());
+}
+
+} // namespace
+} // namespace vok

@@ -2,6 +2,7 @@
 // (or fuzz input) begins like a fresh program run.
 #pragma once
 
+#include "core/critical_error.h"
 #include "core/exit.h"
 #include "core/message_catalog.h"
 #include "core/options.h"
@@ -37,6 +38,8 @@ inline void resetProcessState() {
     fileState() = FileState{};
     linkLog() = LinkLogState{};
     dialOutState() = DialOutState{};
+    criticalErrorCount() = 0;
+    criticalPromptClosed() = false;
 }
 
 } // namespace vok::test
