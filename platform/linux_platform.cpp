@@ -498,6 +498,11 @@ int LinuxPlatform::runProgram(const std::string& dosPath, const std::vector<std:
     return status;
 }
 
+bool LinuxPlatform::printerConfigured() {
+    const char* configured = std::getenv("VOKPC_PRINTER");
+    return (configured != nullptr && configured[0] != '\0') || onPath("lp");
+}
+
 bool LinuxPlatform::openPrinter() {
     if (printerFd_ >= 0)
         return true;

@@ -105,6 +105,8 @@ class LinuxPlatform final : public Platform {
 
     // Failures ask the critical-error hook (not ready, write fault) with the
     // printer's device word; its Retry opens the printer again.
+    // VOKPC_PRINTER is set, or lp is on the PATH.
+    bool printerConfigured() override;
     bool printerWrite(const void* data, std::size_t length) override;
     void printerClose() override;
 

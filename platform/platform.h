@@ -237,6 +237,8 @@ class Platform {
     virtual int runProgram(const std::string& dosPath, const std::vector<std::string>& args) = 0;
 
     // --- Printer ---------------------------------------------------------
+    // False when no printer is set up at all (then nothing is printed).
+    virtual bool printerConfigured() { return true; }
     // Writes to the printer device; false when the printer failed.
     virtual bool printerWrite(const void* data, std::size_t length) = 0;
     virtual void printerClose() = 0;

@@ -55,6 +55,7 @@ class TestPlatform : public Platform {
     int videoModeValue = 3;
     std::string printerOutput;
     bool printerFails = false;
+    bool printerSetUp = true;
     std::vector<std::string> programsRun;
     int programExitStatus = 0;
     HostFiles files;
@@ -118,6 +119,7 @@ class TestPlatform : public Platform {
     int lastError() override { return files.lastError(); }
 
     int runProgram(const std::string& dosPath, const std::vector<std::string>& args) override;
+    bool printerConfigured() override { return printerSetUp; }
     bool printerWrite(const void* data, std::size_t length) override;
     void printerClose() override {}
 

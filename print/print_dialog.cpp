@@ -62,11 +62,12 @@ void clearRows(int from, int to) {
     }
 }
 
-// A name for the program directory: no drive, directory or "..", and none
-// of the program's own files.
+// A name for the program directory: no drive, directory or "..", none of
+// the program's own files, and no name the host would hide (the editor
+// takes one dot and no backslash, so "..\X.TXT" arrives as ".XTXT").
 bool acceptableOutputName(const std::string& name) {
     if (name.empty() || name.find_first_of("\\/:") != std::string::npos ||
-        name.find("..") != std::string::npos || name.find_first_not_of('.') == std::string::npos)
+        name.find("..") != std::string::npos || name[0] == '.')
         return false;
     return !isProtectedName(name);
 }
@@ -244,6 +245,12 @@ int printDialog() {
         writeText(formatText("LPT%d:", {readPrinterSetting() + 1}));
         const bool formatter = platform().fileExists(programFile(FormatterProgram));
         out.kind = job.output = formatter ? OutputFormatter : OutputPrinter;
+        if (!formatter && !platform().printerConfigured()) {
+            clearRows(PrintOutputPromptRow + 1, LastContentRow);
+            showTitle(message(MsgNoPrinterSetUp), PrintOutputPromptRow + 2);
+            waitForKey(WaitNoLimit);
+            return 1;
+        }
         if (formatter && job.layout == LayoutTable && !askFormatterHeading(heading))
             return promptLeft();
         showTitle(message(MsgPrinterReady), whereY() + 2);

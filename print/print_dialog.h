@@ -24,6 +24,8 @@ constexpr int MsgFormatterTitleArg = 366;
 constexpr int MsgFormatterHeading = 367;
 constexpr int MsgFormatterNumber = 368;
 constexpr int MsgOutputNotWritten = 388;
+// Printing with no printer set up: how to set one.
+constexpr int MsgNoPrinterSetUp = 392;
 
 // Content-window rows of the prompts.
 constexpr int PrintLabelPromptRow = 7;

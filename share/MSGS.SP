@@ -565,3 +565,5 @@
 "%d entradas tras las primeras %d no le¡das; el archivo queda igual"
 ; 391: entries of an import that could not be read (count).
 "Se han omitido %d entradas ilegibles"
+; 392: printing with no printer set up: how to set one.
+"No hay impresora: ponga VOKPC_PRINTER (archivo o dispositivo) o instale lp"

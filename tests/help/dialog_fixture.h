@@ -39,6 +39,8 @@ inline std::map<int, std::string> dialogMessages() {
         {326, "|Last page|"},
         {327, "!\xCD [Home] first \xCD [End] last \xCD [PgUp] back \xCD [PgDn] next \xCD"},
         {352, "|S|ettings"},
+        {388, "[%s] not written"},
+        {392, "NO PRINTER: SET VOKPC_PRINTER"},
         {355, "Port = \xFE" "COM1\xFE \xFE" "COM2\xFE \xFE" "AUTO\xFE \xFE" "COM3\xFE \xFE" "COM4\xFE"},
         {356, "Speed = \xFE" "9600\xFE \xFE" "19200\xFE \xFE" "38400\xFE \xFE" "57600\xFE \xFE" "115200\xFE"},
         {357, "Display = \xFE" "COLOUR\xFE \xFE" "MONO\xFE \xFE" "LCD\xFE"},
@@ -65,7 +67,7 @@ class DialogTest : public ::testing::Test {
         resetOptionRows();
         criticalErrorCount() = 0;
         setPlatform(&platformUnderTest());
-        catalog().loadLines(messageTexts(389, dialogMessages()));
+        catalog().loadLines(messageTexts(400, dialogMessages()));
         catalog().languageIndex = LangUK;
         ProcessState& p = process();
         p.countryCode = 44;

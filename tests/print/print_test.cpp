@@ -251,6 +251,26 @@ TEST_F(PrintTest, NamesThatCannotBeWrittenLeaveEverythingAlone) {
     tp.files.makeDirectory("C:\\PROG\\OUT.TXT");
     EXPECT_EQ(print(KeyF3, "", "OUT.TXT", KeySpace), 1) << "a name that cannot be created";
     EXPECT_THAT(process().errorText, HasSubstr("OUT.TXT"));
+
+    // A path typed as "..\X.TXT" reaches the dialogue as ".XTXT" (the
+    // editor takes no backslash and one dot): refused with its message,
+    // nothing lands under a hidden name or outside the program directory.
+    for (const char* typed : {"..\\X.TXT", "..."}) {
+        process().errorText.clear();
+        EXPECT_EQ(print(KeyF3, "", typed, KeySpace), 1) << typed;
+        EXPECT_THAT(process().errorText, HasSubstr("not written")) << typed;
+    }
+    EXPECT_FALSE(tp.files.exists("C:\\X.TXT"));
+    EXPECT_FALSE(tp.files.exists("C:\\PROG\\.XTXT"));
+}
+
+// With no printer set up the dialogue says how to set one and prints nothing.
+TEST_F(PrintTest, NoPrinterSetUpSaysHowToSetOne) {
+    addSample();
+    tp.printerSetUp = false;
+    EXPECT_EQ(print(KeyF3, "", "", KeySpace), 1);
+    EXPECT_EQ(tp.printerOutput, "");
+    EXPECT_THAT(tp.screenText(), HasSubstr("NO PRINTER: SET VOKPC_PRINTER"));
 }
 
 TEST_F(PrintTest, EscDuringOutputAsksAndASecondEscAbandons) {

@@ -14,8 +14,8 @@
 
 namespace vok::msgtool {
 
-// The number of message lines a complete file holds (numbers 0 to 391).
-constexpr int ExpectedMessageCount = 392;
+// The number of message lines a complete file holds (numbers 0 to 392).
+constexpr int ExpectedMessageCount = 393;
 
 struct Problem {
     int lineNo; // physical line, 0 when the whole file is meant

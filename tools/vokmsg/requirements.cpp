@@ -168,6 +168,7 @@ constexpr MessageRequirement kRequirements[] = {
     {389, "s",      0, Any,            0, 0, No, No, Any,    None,         "as 388, the backup or snapshot changed: the name"},
     {390, "ii",     0, Any,            0, 0, No, No, Any,    None,         "entries not read: how many, the limit"},
     {391, "i",      0, Any,            0, 0, No, No, Any,    None,         "entries skipped by an import: how many"},
+    {392, Raw,      0, Any,            0, 0, No, No, Any,    None,         "no printer set up: how to set VOKPC_PRINTER"},
 };
 // clang-format on
 
