@@ -20,8 +20,9 @@ bool isDosName(const std::string& name) {
         if (i == dot)
             continue;
         auto c = static_cast<unsigned char>(name[i]);
+        // Bytes from 80h are the code page's letters, as DOS allows them.
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  (c != 0 && std::strchr(kSpecials, c) != nullptr);
+                  c >= 0x80 || (c != 0 && std::strchr(kSpecials, c) != nullptr);
         if (!ok)
             return false;
     }

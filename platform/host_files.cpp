@@ -4,6 +4,7 @@
 #include "platform/host_files.h"
 
 #include "platform/file_faults.h"
+#include "platform/linux_codepage.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,19 +27,68 @@ char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        c = upperAscii(c);
+// Upper case of a code page 437 name: ASCII and the letters from 80h.
+std::string upperDos(std::string s) {
+    for (char& c : s) {
+        auto b = static_cast<std::uint8_t>(c);
+        c = b >= 0x80 ? static_cast<char>(cp437UpcaseHigh(b)) : upperAscii(c);
+    }
     return s;
 }
 
-bool sameNameCaseBlind(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size(); ++i) {
-        if (b[i] == '\0' || upperAscii(a[i]) != upperAscii(b[i]))
-            return false;
+// The host spelling of a code page 437 name: UTF-8, the locale's encoding.
+std::string hostName(const std::string& dosName) {
+    std::string out;
+    for (char c : dosName) {
+        auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x80) {
+            out += c;
+            continue;
+        }
+        char32_t cp = cp437ToUnicode(b);
+        if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-    return b[i] == '\0';
+    return out;
+}
+
+// The code page 437 form of a host (UTF-8) name; false when a character
+// has none, so that the name is never shown as something else.
+bool dosNameOf(const std::string& host, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < host.size();) {
+        auto b = static_cast<std::uint8_t>(host[i]);
+        if (b < 0x80) {
+            out += host[i++];
+            continue;
+        }
+        int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= host.size())
+            return false;
+        char32_t cp = b & (extra == 1 ? 0x1F : 0x0F);
+        for (int k = 1; k <= extra; ++k) {
+            auto cont = static_cast<std::uint8_t>(host[i + static_cast<std::size_t>(k)]);
+            if ((cont & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cont & 0x3F);
+        }
+        int ch = unicodeToCp437(cp);
+        if (ch < 0x80)
+            return false;
+        out += static_cast<char>(ch);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+bool sameNameCaseBlind(const std::string& a, const char* b) {
+    std::string dos;
+    return dosNameOf(b, dos) && upperDos(dos) == upperDos(a);
 }
 
 int driveIndex(char drive) {
@@ -393,7 +443,7 @@ std::string HostFiles::absolute(const std::string& dosPath) const {
                 parts.pop_back();
             continue;
         }
-        parts.push_back(upperAscii(part));
+        parts.push_back(upperDos(part));
     }
     std::string out{drive, ':'};
     if (parts.empty())
@@ -411,7 +461,7 @@ std::string HostFiles::hostPath(const std::string& dosPath) const {
     std::string host = root->second;
     bool lookUp = true;
     for (const std::string& part : splitDosPath(abs.substr(2))) {
-        std::string name = part;
+        std::string name = hostName(part);
         if (lookUp) {
             DIR* dir = ::opendir(host.c_str());
             bool found = false;
@@ -461,7 +511,8 @@ std::string HostFiles::dosPath(const std::string& hostPath) const {
                 parts.pop_back();
             continue;
         }
-        parts.push_back(upperAscii(part));
+        std::string dos;
+        parts.push_back(upperDos(dosNameOf(part, dos) ? dos : part));
     }
     if (parts.empty())
         return out + DosSeparator;
@@ -493,11 +544,13 @@ std::vector<DirEntry> HostFiles::find(const std::string& pattern, bool directori
     }
     std::set<std::string> seen;
     while (const dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        bool dotEntry = name == "." || name == "..";
+        std::string name;
+        bool dotEntry = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
+        if (!dosNameOf(e->d_name, name))
+            continue;
         if (dotEntry ? (!directories || atRoot) : !isDosName(name))
             continue;
-        name = upperAscii(name);
+        name = upperDos(name);
         if (!matchesDosPattern(namePattern, name) || !seen.insert(name).second)
             continue;
         struct stat st {};

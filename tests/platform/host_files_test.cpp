@@ -135,6 +135,25 @@ TEST_F(HostFilesTest, FindMatchesCaseBlindAndSkipsNamesDosCannotHold) {
     EXPECT_EQ(files.lastError(), DosErrFileNotFound);
 }
 
+// Names beyond ASCII: the host holds them in UTF-8, the program sees them
+// in code page 437, one to one; a host name with a character the code page
+// lacks is never shown.
+TEST_F(HostFilesTest, NamesBeyondAsciiAreUtf8OnTheHost) {
+    const std::string dosName = "M\x9A\xE1\x90.VOK"; // MÜßÉ.VOK
+    auto file = files.open("C:\\" + dosName, OpenMode::Write);
+    ASSERT_TRUE(file);
+    file->close();
+    EXPECT_TRUE(fs::exists(root + "/M\u00dc\u00df\u00c9.VOK"));
+    put("m\u00fc\u00e4.vok", "");         // müä.vok: found as MÜÄ.VOK
+    put("\u540d.vok", "");                 // no code page 437 letter
+    put(std::string("raw\xff.vok"), "");   // not UTF-8
+    EXPECT_EQ(names("C:\\*.VOK", false),
+              (std::vector<std::string>{"M\x9A\x8E.VOK", dosName}));
+    EXPECT_TRUE(files.exists("C:\\m\x81\x84.vok"));
+    EXPECT_EQ(files.hostPath("C:\\M\x9A\x8E.VOK"), root + "/m\u00fc\u00e4.vok");
+    EXPECT_EQ(files.dosPath(root + "/M\u00dc\u00df\u00c9.VOK"), "C:\\" + dosName);
+}
+
 TEST_F(HostFilesTest, FindReportsDotEntriesOnlyBelowTheRoot) {
     fs::create_directories(root + "/SUB/INNER");
     put("SUB/f.txt", "");
@@ -186,10 +205,12 @@ TEST(DosPattern, MatchesAsDosDoes) {
 }
 
 TEST(DosName, EightThreeNamesOnly) {
-    for (const char* ok : {"A", "A.B", "ABCDEFGH.XYZ", "vk$file1.txt", "A-B_C!~", "1.2"})
+    // Names in code page 437: the letters from 80h count (M\x9A\xE1\x90 is MÜßÉ).
+    for (const char* ok :
+         {"A", "A.B", "ABCDEFGH.XYZ", "vk$file1.txt", "A-B_C!~", "1.2", "M\x9A\xE1\x90.VOK"})
         EXPECT_TRUE(isDosName(ok)) << ok;
     for (const char* bad : {"", ".", "..", ".A", "ABCDEFGHI", "A.BCDE", "A.B.C", "A B", "A.", "A+B",
-                            "A,B", "A[1]", "\xc3\xa4.txt"})
+                            "A,B", "A[1]"})
         EXPECT_FALSE(isDosName(bad)) << bad;
 }
 
