@@ -73,6 +73,8 @@ std::string lastFileNoteName(int portIndex) { return formatText(NoteFormat, {por
 
 std::string lastFileNoteTag() { return lastTag; }
 
+void resetLastFileNote() { lastTag.clear(); }
+
 int lastFileNote(NoteMode mode) {
     ProcessState& ps = process();
     Platform& p = platform();

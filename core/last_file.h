@@ -29,6 +29,8 @@ int lastFileNote(NoteMode mode);
 
 // The organiser tag (line 2) that the last reading found.
 std::string lastFileNoteTag();
+// Forgets that tag, as at start.
+void resetLastFileNote();
 
 // The note's name for a port index.
 std::string lastFileNoteName(int portIndex);

@@ -43,6 +43,13 @@ TimerState& timer() {
 
 void setTickLinkHooks(const TickLinkHooks& hooks) { linkHooks = hooks; }
 
+void resetTimer() {
+    timer() = TimerState{};
+    linkHooks = TickLinkHooks{};
+    breakChecking = false;
+    breakInstalled = false;
+}
+
 void installTimerHandler() {
     platform().ticksElapsed(); // ticks before now do not count
     timer().installed = true;

@@ -33,6 +33,9 @@ struct TickLinkHooks {
 };
 void setTickLinkHooks(const TickLinkHooks& hooks);
 
+// The tick's state, its link calls and the break switches as at start.
+void resetTimer();
+
 void installTimerHandler();
 void removeTimerHandler();
 void installBreakHandler();

@@ -2,6 +2,7 @@
 // platform.
 #include "core/hot_keys.h"
 #include "core/message_catalog.h"
+#include "core/process.h"
 #include "files/file_state.h"
 #include "support/program_fixture.h"
 #include "link/serial_port.h"

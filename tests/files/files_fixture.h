@@ -14,6 +14,7 @@
 #include "store/record_access.h"
 #include "store/record_store.h"
 #include "support/program_fixture.h"
+#include "support/start_up.h"
 #include "ui/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -26,31 +27,18 @@ namespace vok::test {
 class FilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetProcessState();
-        setPlatform(&tp);
-        options() = Options{};
-        catalog().loadLines(messageTexts(400, {{86, "MA"},
-                                               {124, "OMSDRCK"},
-                                               {125, "FOCK"},
-                                               {126, "ODRCK"},
-                                               {75, "Cannot open %s"},
-                                               {82, "%d cards read from %s"},
-                                               {84, "%d cards added, %ld bytes"},
-                                               {96, "%d cards written to %s"},
-                                               {390, "%d NOT READ OF %d"},
-                                               {391, "%d SKIPPED"}}));
-        ASSERT_TRUE(initStore(DefaultStoreSize));
-        setStoreFullHandler(nullptr);
-        fileState() = FileState{};
-        installTimerHandler();
-        ProcessState& ps = process();
-        ps.programDrive = "C:";
-        ps.programDir = "\\PROG\\";
-        ps.browseDrive = "C:";
-        ps.browseDir = "\\DATA\\";
-        ps.currentFileDrive = "C:";
-        ps.currentFileDir = "\\DATA\\";
-        tp.files.makeDirectory("C:\\DATA");
+        startUpTo(Stage::Timer, tp,
+                  {messageTexts(400, {{86, "MA"},
+                                      {124, "OMSDRCK"},
+                                      {125, "FOCK"},
+                                      {126, "ODRCK"},
+                                      {75, "Cannot open %s"},
+                                      {82, "%d cards read from %s"},
+                                      {84, "%d cards added, %ld bytes"},
+                                      {96, "%d cards written to %s"},
+                                      {390, "%d NOT READ OF %d"},
+                                      {391, "%d SKIPPED"}}),
+                   "\\DATA\\", DefaultStoreSize});
     }
     void TearDown() override {
         setStoreFullHandler(nullptr);

@@ -16,6 +16,7 @@
 #include "store/record_access.h"
 #include "store/record_store.h"
 #include "support/program_fixture.h"
+#include "support/start_up.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"
@@ -60,27 +61,9 @@ inline std::map<int, std::string> dialogMessages() {
 class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetProcessState();
-        options() = Options{};
-        lineEditor() = LineEditorState{};
-        linkLog() = LinkLogState{};
-        resetOptionRows();
-        criticalErrorCount() = 0;
-        setPlatform(&platformUnderTest());
-        catalog().loadLines(messageTexts(400, dialogMessages()));
-        catalog().languageIndex = LangUK;
-        ProcessState& p = process();
-        p.countryCode = 44;
-        p.programDrive = "C:";
-        p.programDir = "\\PROG\\";
-        p.helpPathPrefix = "C:\\PROG\\HELP-UK\\HELP.";
-        p.browseDrive = "C:";
-        p.browseDir = "\\DATA\\";
-        p.currentFileDrive = "C:";
-        p.currentFileDir = "\\DATA\\";
-        platformUnderTest().files.makeDirectory("C:\\DATA");
-        installTimerHandler();
-        ASSERT_TRUE(initStore(256 * 1024));
+        startUpTo(Stage::Timer, platformUnderTest(),
+                  {messageTexts(400, dialogMessages()), "\\DATA\\", 256 * 1024});
+        process().helpPathPrefix = "C:\\PROG\\HELP-UK\\HELP.";
     }
     void TearDown() override {
         closeSecondaryList();

@@ -9,6 +9,7 @@
 #include "link/link_menu.h"
 #include "link/serial_port.h"
 #include "link/services.h"
+#include "support/start_up.h"
 
 #include <filesystem>
 
@@ -46,14 +47,9 @@ std::map<int, std::string> linkMessages() {
 }
 
 void LinkTest::SetUp() {
-    resetProcessState();
-    options() = Options{};
-    linkLog() = LinkLogState{};
-    frameState() = FrameState{};
-    setPlatform(&tp);
-    catalog().loadLines(messageTexts(MessageTableSize - 1, linkMessages()));
-    installTimerHandler();
-    wireLinkServices();
+    StartUp with{messageTexts(MessageTableSize - 1, linkMessages())};
+    with.dataDir = "\\CARDS\\";
+    startUpTo(Stage::Wired, tp, with);
     com1 = ports.add(0);
     selectPort(0);
     ProcessState& ps = process();

@@ -11,6 +11,7 @@
 #include "store/record_access.h"
 #include "store/record_store.h"
 #include "support/program_fixture.h"
+#include "support/start_up.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"
@@ -25,21 +26,7 @@ namespace vok::test {
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetProcessState();
-        options() = Options{};
-        lineEditor() = LineEditorState{};
-        setPlatform(&tp);
-        useMessages({});
-        ProcessState& p = process();
-        p.countryCode = 44;
-        p.programDrive = "C:";
-        p.programDir = "\\PROG\\";
-        p.browseDrive = "C:";
-        p.browseDir = "\\";
-        p.currentFileDrive = "C:";
-        p.currentFileDir = "\\";
-        installTimerHandler();
-        ASSERT_TRUE(initStore(64 * 1024));
+        startUpTo(Stage::Timer, tp, {messageTexts(389)});
     }
     void TearDown() override { setPlatform(nullptr); }
 

@@ -14,6 +14,7 @@
 #include "store/record_store.h"
 #include "store/store_fixture.h"
 #include "support/program_fixture.h"
+#include "support/start_up.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"
@@ -83,30 +84,14 @@ inline std::map<int, std::string> viewMessages() {
 class ViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetProcessState();
-        options() = Options{};
-        lineEditor() = LineEditorState{};
-        setPlatform(&tp);
-        catalog().loadLines(messageTexts(389, viewMessages()));
-        catalog().languageIndex = LangUK;
-        ProcessState& p = process();
-        p.programDrive = p.browseDrive = p.currentFileDrive = "C:";
-        p.programDir = "\\PROG\\";
-        p.browseDir = p.currentFileDir = "\\";
-        installTimerHandler();
-        ASSERT_TRUE(initStore(64 * 1024));
-        setStoreFullHandler(nullptr);
-        setFieldFormatErrorHandler(nullptr);
-        setMarksChangedHandler(nullptr);
-        wireSubsystems();
+        startUpTo(Stage::Wired, tp, {messageTexts(389, viewMessages())});
     }
     // The next case of a table: process state afresh, the same messages
     // and cards.
     void nextCase() {
-        resetProcessState();
-        setPlatform(&tp);
-        catalog().loadLines(messageTexts(389, viewMessages()));
-        catalog().languageIndex = LangUK;
+        RecordStore cards = recordStore();
+        startUpTo(Stage::Messages, tp, {messageTexts(389, viewMessages())});
+        recordStore() = cards;
         wireSubsystems();
     }
     void TearDown() override {
