@@ -24,7 +24,18 @@
 
 namespace vok::fuzz {
 
-inline void resetProgramState() { test::resetProcessState(); }
+// Between two inputs: every piece of state afresh except what the harness
+// set up once, the message texts, the record store's memory and the tick.
+inline void resetProgramState() {
+    const bool tickInstalled = timer().installed;
+    MessageCatalog messages = catalog();
+    RecordStore store = recordStore();
+    test::resetProcessState();
+    catalog() = std::move(messages);
+    recordStore() = std::move(store);
+    if (tickInstalled)
+        installTimerHandler();
+}
 
 // Every message "M<n>", the letter lists the toolkit reads, and formats
 // with the placeholders the readers fill in.
