@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tries vokpc without an organiser: builds when needed, lays a demo program
 # directory out in ${VOKPC_DEMO:-~/vokpc-demo}, starts the organiser
-# emulator on a pseudo-terminal as COM1 and runs vokpc in this terminal.
+# emulator on a pseudo-terminal as COM1 and runs vokpc, through its launcher,
+# in this terminal.
 # The emulator's state (cards, passwords, log.txt) stays in the demo
 # directory between runs; arguments are passed on to vokpc.
 set -euo pipefail
@@ -54,5 +55,5 @@ cd "$demo/data"
 # Not exec'd: the emulator is stopped when vokpc ends, and its exit code is
 # passed on.
 status=0
-"$build/vokpc" "$@" || status=$?
+VOKPC_PROGRAM="$build/vokpc" "$src/tools/vokpc-launcher.sh" "$@" || status=$?
 exit "$status"
