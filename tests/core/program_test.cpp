@@ -1,5 +1,6 @@
 // Start-up, the main menu and the exit codes, end to end on the test
 // platform.
+#include "support/golden.h"
 #include "core/hot_keys.h"
 #include "core/message_catalog.h"
 #include "core/process.h"
@@ -347,6 +348,17 @@ INSTANTIATE_TEST_SUITE_P(Start, SerialStartTest, ::testing::Values(
     SerialStartCase{{"/b:9600"},  {},                  true,  0,    true,  7},
     SerialStartCase{{"/b:115200"},{"OPT_B96"},         true,  0,    true,  11}));
 // clang-format on
+
+// The main menu as a whole screen, every cell.
+TEST_F(ProgramRunTest, MainMenuScreen) {
+    writeMessages(test::messageTexts(387));
+    tp.onKeysExhausted = [](TestPlatform& p) {
+        test::expectGoldenScreen(p, "main_menu");
+        p.onKeysExhausted = nullptr;
+        p.pushKey(KeyF9);
+    };
+    EXPECT_EQ(run({}), 0);
+}
 
 } // namespace
 } // namespace vok

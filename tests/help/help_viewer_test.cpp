@@ -1,5 +1,6 @@
 // The text viewer: help pages and their dot commands, the keys that page,
 // the link log's layout, jumping to its end, deleting and printing it.
+#include "support/golden.h"
 #include "core/help_viewer.h"
 
 #include "help/dialog_fixture.h"
@@ -338,6 +339,17 @@ TEST_F(HelpViewerTest, ShippedHelpCoversEveryTopicInAFewPages) {
         EXPECT_GE(screens.size(), 1u) << topic;
         EXPECT_LE(screens.size(), 3u) << topic;
     }
+}
+
+// A help page as a whole screen, every cell.
+TEST_F(HelpViewerTest, HelpPageScreen) {
+    writeHelp(5, "First line\r\nSecond line\r\n\r\nLast line\r\n");
+    tp.onKeysExhausted = [](TestPlatform& p) {
+        expectGoldenScreen(p, "help_page");
+        p.onKeysExhausted = nullptr;
+        p.pushKey(KeySpace);
+    };
+    EXPECT_EQ(showText(5), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Printing: the four layouts written to a file and compared byte for byte,
 // the printer's control strings, the formatter hand-off, and the failures.
+#include "support/golden.h"
 #include "print/print_dialog.h"
 #include "print/print_job.h"
 
@@ -297,6 +298,17 @@ TEST_F(PrintTest, EscInTheMenuEndsAndNoCardsAsksForAFile) {
     tp.pushKey(KeyEsc);
     EXPECT_EQ(printDialog(), 0);
     EXPECT_FALSE(tp.keyWaiting());
+}
+
+// The print menu as a whole screen, every cell.
+TEST_F(PrintTest, PrintMenuScreen) {
+    addSample();
+    tp.onKeysExhausted = [](TestPlatform& p) {
+        expectGoldenScreen(p, "print_menu");
+        p.onKeysExhausted = nullptr;
+        p.pushKey(KeyEsc);
+    };
+    EXPECT_EQ(printDialog(), 0);
 }
 
 } // namespace

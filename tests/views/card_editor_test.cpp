@@ -1,5 +1,6 @@
 // The card viewer and editor driven by key scripts, with the screen and the
 // store read back.
+#include "support/golden.h"
 #include "core/exit.h"
 #include "core/recovery.h"
 #include "views_fixture.h"
@@ -539,6 +540,13 @@ TEST_F(EditorLeavingTest, QuitFromTheEditorAsksAboutTheCard) {
     ASSERT_EQ(recordStore().count, 2);
     EXPECT_EQ(std::string(textOf(recordAt(1))).substr(0, 5), "XDAMS");
     EXPECT_TRUE(tp.files.exists("C:\\PROG\\VOK_$BF.DAT"));
+}
+
+// A card in the viewer and editor as a whole screen, every cell.
+TEST_F(EditorTest, CardEditorScreen) {
+    threeCards();
+    EXPECT_EQ(edit(EditorView, 1), -9);
+    expectGoldenScreen(tp, "card_editor");
 }
 
 } // namespace

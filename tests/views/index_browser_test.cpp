@@ -1,4 +1,5 @@
 // The index-tab browser driven by key scripts, with the screen read back.
+#include "support/golden.h"
 #include "views_fixture.h"
 
 namespace vok::test {
@@ -492,6 +493,13 @@ TEST_F(BrowserTest, FieldWiderThanItsBufferIsReported) {
     EXPECT_GT(reports, 0);
     EXPECT_NE(tp.rowText(lineRow(0)).find("ADAMS"), std::string::npos);
     expectWellFormed();
+}
+
+// The browser over three cards as a whole screen, every cell.
+TEST_F(BrowserTest, BrowserScreen) {
+    threeCards();
+    EXPECT_EQ(browse(), -9);
+    expectGoldenScreen(tp, "browser");
 }
 
 } // namespace
