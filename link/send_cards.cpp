@@ -96,7 +96,7 @@ int deleteOldCopies(bool incremental, const MarkCounts& counts, int row, int& de
         sendEndOfBatch();
         return 0;
     }
-    if (!incremental || ts.fullMode != FullAuto || counts.selected == 0)
+    if (!incremental || process().fullMode != FullAuto || counts.selected == 0)
         return 0;
     showTitle(message(MsgDeletingOldCopies), row + 2);
     LinkLogState& log = linkLog();
@@ -253,7 +253,7 @@ int transferCards(int variant) {
         const int shown = position + 1;
         const int s = cardState(place);
         bool send = (counts.marked - counts.p <= 0 || s == StateSelected) && !isPOrStoredP(place);
-        if (ts.fullMode != FullAuto)
+        if (process().fullMode != FullAuto)
             send = s == StateNone || s == StateSelected;
         if (ts.rangeStart != 0)
             send = send && shown >= ts.rangeStart;
@@ -264,11 +264,11 @@ int transferCards(int variant) {
             if ((counts.selected > 0 && ts.sentCount + 1 == counts.selected) ||
                 (ts.rangeStart != 0 && shown >= ts.rangeEnd))
                 remaining = 0;
-            if (ts.fullMode != FullAuto)
+            if (process().fullMode != FullAuto)
                 remaining = rs.count - counts.deletion - counts.p - (ts.sentCount + 1);
             if (!delayGiven && forward)
                 sp.sendDelayTicks = h / CardsPerDelayTick + 1;
-            if (s == StateSelected && ts.rangeStart == 0 && ts.fullMode == FullAuto)
+            if (s == StateSelected && ts.rangeStart == 0 && process().fullMode == FullAuto)
                 positions.add(shown);
             const int status = remaining <= 0 || esc ? StatusLastFrame : StatusMoreFrames;
             if (sendRecordFrame(textOf(place), numberOf(place), status) != 0) {
@@ -310,7 +310,7 @@ int transferCards(int variant) {
     if (!batchClosed)
         sendRecordFrame(recoveryFrameData(), RecoveryFrameNumberOpening, StatusLastFrame);
 
-    const bool changedOnly = !full && counts.selected > 0 && ts.fullMode == FullAuto;
+    const bool changedOnly = !full && counts.selected > 0 && process().fullMode == FullAuto;
     int sentMessage = changedOnly ? (ts.sentCount == 1 ? MsgChangedCardSent : MsgChangedCardsSent)
                                   : (ts.sentCount == 1 ? MsgCardSent : MsgCardsSent);
     sp.statusText = formatText(message(sentMessage), {ts.sentCount});
@@ -319,7 +319,7 @@ int transferCards(int variant) {
         showTitle(sp.statusText, row + 2);
     }
 
-    if (!full && ts.fullMode == FullAuto && counts.deletion > 0 &&
+    if (!full && process().fullMode == FullAuto && counts.deletion > 0 &&
         deleteMarkedCards(row, deletes) < 0)
         return TransferFailed;
     if (deletes > 0 || placeholderSent) {
@@ -358,10 +358,10 @@ int sendCards(SendMode sendMode, bool force) {
         bool chosenHere;
         ~ChoiceEnd() {
             if (chosenHere)
-                ts.fullMode = FullAuto;
+                process().fullMode = FullAuto;
         }
-    } choiceEnd{ts, ts.fullMode == FullAuto};
-    if (ts.fullMode == FullAuto) {
+    } choiceEnd{ts, process().fullMode == FullAuto};
+    if (process().fullMode == FullAuto) {
         if (mode < 2)
             ts.rangeStart = 0;
         if (!ensureCardsLoaded())
@@ -372,7 +372,7 @@ int sendCards(SendMode sendMode, bool force) {
             counts = readCounts();
         }
         if ((counts.selected > 0 || counts.deletion > 0) && !organiserHoldsFile())
-            ts.fullMode = FullForced;
+            process().fullMode = FullForced;
         if (counts.p == rs.count) {
             if (!confirm(HelpTopicAllP, MsgAllFromBackup, MsgSendAllPlain))
                 return 0;
@@ -388,13 +388,13 @@ int sendCards(SendMode sendMode, bool force) {
     int tries = 0;
     MarkCounts counts = readCounts();
     if (counts.selected > 0 && counts.selected == rs.count - counts.deletion - counts.p)
-        ts.fullMode = FullForced;
+        process().fullMode = FullForced;
     if (force)
-        ts.fullMode = FullForced;
+        process().fullMode = FullForced;
 
     for (;;) {
         bool incremental = ts.resumeIndex != 0 || ((counts.selected > 0 || counts.deletion > 0) &&
-                                                   ts.fullMode == FullAuto);
+                                                   process().fullMode == FullAuto);
         int r = transferCards(incremental ? VariantIncremental : 0);
         if (r == TransferDone)
             break;
@@ -415,11 +415,11 @@ int sendCards(SendMode sendMode, bool force) {
         if (mode > 1)
             return 1;
         if (!askRetry(ps.errorText)) {
-            ts.fullMode = FullAuto;
+            process().fullMode = FullAuto;
             return 0;
         }
     }
-    if (ts.fullMode == FullAuto && counts.selected > 0 && counts.p == 0 &&
+    if (process().fullMode == FullAuto && counts.selected > 0 && counts.p == 0 &&
         sendMode == SendMode::Interactive && confirm(HelpTopicUnmark, 0, MsgUnmarkSent))
         clearMarks(ClearKeepingDeletionAndP);
     return 0;
@@ -462,7 +462,7 @@ int prepareOrganiser() {
     if (ts.linkFlags & LinkDeclinedFull)
         return 0;
     if (confirm(HelpTopicPrepare, MsgNotThisFile, MsgSendAllFirst)) {
-        ts.fullMode = FullChosen;
+        process().fullMode = FullChosen;
         return 2;
     }
     ts.linkFlags |= LinkDeclinedFull;

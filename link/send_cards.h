@@ -31,7 +31,8 @@ enum class SendMode {
     Batch = 3,         // the batch dial-out: no prompts after failures
 };
 
-// fullMode values.
+// Values of the process state's fullMode, which every key read and every
+// menu that opens sets back to FullAuto.
 constexpr int FullAuto = 0;
 constexpr int FullForced = 1;
 constexpr int FullChosen = 2;
@@ -79,7 +80,6 @@ constexpr int MsgSendAllPlain = 284;
 constexpr int MsgUnmarkSent = 285;
 
 struct TransferState {
-    int fullMode = FullAuto;
     int rangeStart = 0; // 1-based list positions; 0: the whole list
     int rangeEnd = 0;
     int resumeIndex = 0;  // loop index an interrupted transfer resumes at

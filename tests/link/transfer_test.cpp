@@ -372,7 +372,7 @@ TEST_F(TransferTest, RetriesStopAfterTheLimitAndTheUserDecides) {
     // Four attempts (the limit of three retries), each frame three times.
     EXPECT_EQ(org->count("frame 3"), 12);
     EXPECT_EQ(editedCount(), 0);
-    EXPECT_EQ(transferState().fullMode, FullAuto);
+    EXPECT_EQ(process().fullMode, FullAuto);
 }
 
 TEST_F(TransferTest, OrganiserMemoryFullStopsForGood) {
