@@ -509,22 +509,25 @@ void quit(const char* title) {
         setWindow(WindowContent);
         gotoXY(1, QuitQuestionRow);
 
-        bool park = (ps.savedStateFlags & SavedStateParked) != 0;
-        if (!park) {
-            writeMarkup(message(MsgQuitQuestion));
-            int answer = askYesNo(message(MsgYesNoLetters));
-            if (answer == AnswerEsc) {
+        // Asked whenever the store differs from its file: an earlier "no"
+        // (the parked flag) does not answer for changes made since.
+        writeMarkup(message(MsgQuitQuestion));
+        int answer = askYesNo(message(MsgYesNoLetters));
+        if (answer == AnswerEsc) {
+            if (saved)
+                restoreScreen(0);
+            return;
+        }
+        if (answer == AnswerYes) {
+            saveCardFile(false);
+            // A save that was left or failed keeps the program running, so
+            // the changes are not lost.
+            if (recordStore().changeCount != 0) {
                 if (saved)
                     restoreScreen(0);
                 return;
             }
-            if (answer == AnswerYes) {
-                saveCardFile(false);
-            } else {
-                park = true;
-            }
-        }
-        if (park) {
+        } else {
             ps.savedStateFlags |= SavedStateParked;
             if (title == nullptr)
                 writeParkedCards();

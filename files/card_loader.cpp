@@ -322,10 +322,15 @@ int loadCardFile(LoadSource source, bool merge) {
         return LoadNoFiles;
 
     if (!merge && rs.changeCount + rs.flaggedCount != 0 && !unattendedRun()) {
+        ps.savedStateFlags &= static_cast<std::uint16_t>(~SavedStateParked);
         if (useCommandLine)
             saveCardFile(true);
         else
             quit(message(titleMessage));
+        // Changes still unsaved that the user did not give up (Esc at the
+        // question, a save left or failed) keep the store: no open.
+        if (rs.changeCount != 0 && (ps.savedStateFlags & SavedStateParked) == 0)
+            return LoadCancelled;
         // The question stood under its own copy of the title.
         clearBelowTitle(titleMessage);
     }

@@ -5,6 +5,7 @@
 #include "files_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -177,6 +178,33 @@ TEST_F(CrashSafetyTest, MergeFailingOrKilledLosesNoCard) {
             EXPECT_EQ(readData("CARDS.BIN"), oldSnapshot);
         }
     }
+}
+
+// Opening another file with changes in the store: a save that fails, or
+// Esc at the question, keeps the store; only "no" gives the changes up.
+TEST_F(CrashSafetyTest, OpeningAnotherFileNeverDropsChangesUnasked) {
+    writeData("OTHER.VOK", "00001\r\n" + bars({"ZETA"}) + "\r\n00001\x1A");
+    auto names = [this] {
+        std::vector<std::string> out;
+        for (const Card& c : cards())
+            out.push_back(c.text.substr(0, c.text.find('\n')));
+        return out;
+    };
+    prepareChangedStore();
+    tp.pushKey(KeyEsc);
+    EXPECT_EQ(loadCardFile(SourceAsk, false), LoadCancelled);
+    EXPECT_EQ(names(), NewCards);
+
+    // "Yes", and the save fails: a directory has the temporary file's name.
+    prepareChangedStore();
+    ASSERT_TRUE(tp.files.makeDirectory("C:\\DATA\\VK$SAVE.TMP"));
+    tp.pushText("Y");
+    tp.pushKey(KeyEnter);
+    tp.pushKey(KeyEnter); // the save dialogue's offered name
+    EXPECT_EQ(loadCardFile(SourceAsk, false), LoadCancelled);
+    EXPECT_NE(tp.screenText().find("KEPT"), std::string::npos);
+    EXPECT_EQ(names(), NewCards);
+    EXPECT_EQ(recordStore().changeCount, 1);
 }
 
 // The snapshot and the parked cards: the file is the old or the new one,
