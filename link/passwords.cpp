@@ -107,7 +107,7 @@ bool readPassword(int prompt, int row, std::string& typed) {
     writeMarkup(message(prompt));
     writeText(" ");
     typed.clear();
-    int r = editLine(typed, EditText, PasswordMaxLength, EditMasked | EditAcceptEmpty);
+    int r = editLine(typed, EditText, PasswordMaxLength, EditMasked);
     trimTrailingBlanks(typed);
     return r != EditCancelled;
 }

@@ -4,8 +4,9 @@
 # the card file card by card: a full send of cards in every mark state, an
 # incremental send of a changed and a deletion-marked card, a failure after
 # nine cards that resumes at the failed card, a full memory, a backup of
-# 100 cards with a corrupted frame, the restore of those P cards, and the
-# unattended erase with its exit code.
+# 100 cards with a corrupted frame, the restore of those P cards, a card
+# password set in the dialog and handed over (and a change the organiser
+# refuses), and the unattended erase with its exit code.
 #
 # Usage: link_transfers.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -198,8 +199,58 @@ fi
 tmux -L "$sock" kill-server 2>/dev/null || true
 stop_organiser
 
-# 6. The unattended erase: the index emptied, the placeholder password, the
-# eleven-line starter card, exit code 0 (no error logged).
+# 6. A card password set in the dialog: the organiser still has none, so
+# the log-in falls back to the placeholder and the transfer hands the new
+# password over. Then a change the organiser refuses: the old password
+# stays on both sides, and the next log-in needs no fall-back.
+start_organiser
+start_vokpc PLAIN.VOK
+if main_menu; then
+  keys M-w
+  wait_for 10 "(B)ackup password or the (C)ard" && keys c
+  wait_for 10 "New card password" && { keys secret; keys Enter; }
+  main_menu || true
+  keys M-u
+  if wait_for 60 "cards sent"; then
+    grep -q '^card_password=SECRET$' "$state/organiser.txt" || fail "password: not handed over"
+    grep -q 'RX LOGIN card len=9 -> NAK' "$state/log.txt" || fail "password: no fall-back"
+    [ "$(stat -c %a "$work/prog/VOK_\$AP.DAT")" = 600 ] || fail "password file not private"
+    ! grep -rqi secret "$work/data" "$state/log.txt" || fail "password: written in clear"
+    shot | grep -qi secret && fail "password: on the screen"
+  else
+    fail "password: the send did not end"
+  fi
+fi
+tmux -L "$sock" kill-server 2>/dev/null || true
+stop_organiser
+KEEP=1 start_organiser --answer 'newpassword=nak'
+start_vokpc PLAIN.VOK
+if main_menu; then
+  keys M-w
+  wait_for 10 "(B)ackup password or the (C)ard" && keys c
+  wait_for 10 "Card password" && { keys secret; keys Enter; }
+  wait_for 10 "New card password" && { keys other; keys Enter; }
+  main_menu || true
+  keys M-u
+  wait_for 60 "cards sent" || fail "refused password: the send did not end"
+  grep -q '^card_password=SECRET$' "$state/organiser.txt" || fail "refused password: organiser changed"
+  : >"$state/log.txt"
+  sleep 5
+  keys M-u
+  if wait_for 60 "cards sent"; then
+    [ "$(grep -c 'RX LOGIN card' "$state/log.txt")" -eq 1 ] || fail "refused password: old one not kept"
+    grep -q 'RX CMD "CAC"' "$state/log.txt" && fail "refused password: offered again"
+  else
+    fail "refused password: the second send did not end"
+  fi
+fi
+tmux -L "$sock" kill-server 2>/dev/null || true
+stop_organiser
+
+# 7. The unattended erase: the index emptied, the placeholder password, the
+# eleven-line starter card, exit code 0 (no error logged). The PC has no
+# stored password for this organiser.
+rm -f "$work/prog/VOK_\$AP.DAT"
 start_organiser
 printf '00001\tOLD CARD\n' >"$state/cards.txt"
 stop_organiser
