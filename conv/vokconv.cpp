@@ -5,6 +5,7 @@
 // it wrote. The output replaces an older file only once it is complete, and
 // a snapshot beside it goes too, so the main program opens the new cards.
 #include "conv/conv_system.h"
+#include "core/standard_options.h"
 #include "files/card_grammar.h"
 #include "platform/dos_names.h"
 
@@ -283,7 +284,23 @@ class Converter {
 
 } // namespace
 
+constexpr const char* HelpText =
+    R"(Usage: vokconv [CSVFILE [CARDFILE [REPORT [REPLACE]]]]
+       vokconv --help | --version
+
+Converts the organiser's CSV export CSVFILE into the card file CARDFILE
+(its extension becomes .VOK). Missing names are asked for. With REPORT the
+result line goes to that file; with a fourth word an existing card file is
+replaced without asking. "?" as CSVFILE shows the DOS usage text.
+
+Exit status: 0 converted; 1 empty name, usage shown or a file that cannot
+be opened; 2 CSVFILE does not exist or REPORT cannot be created; 27 the
+replacement was declined. See vokconv(1).
+)";
+
 int main(int argc, char** argv) {
+    if (auto option = vok::standardOption(argc, argv))
+        return vok::answerStandardOption(*option, "vokconv", HelpText);
     std::vector<std::string> args;
     for (int i = 1; i < argc && i <= 4; ++i)
         args.emplace_back(argv[i]);

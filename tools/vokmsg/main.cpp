@@ -4,6 +4,7 @@
 //                                 every problem, one per line
 // Exit status: 0 done or clean, 1 problems found or the file failed,
 // 2 wrong usage.
+#include "core/standard_options.h"
 #include "tools/vokmsg/checker.h"
 #include "tools/vokmsg/message_reader.h"
 #include "tools/vokmsg/scrambler.h"
@@ -75,7 +76,23 @@ int runCheck(const std::string& path, int count) {
 
 } // namespace
 
+constexpr const char* HelpText =
+    R"(Usage: vokmsg scramble IN OUT
+       vokmsg check FILE [--count N]
+       vokmsg --help | --version
+
+scramble  writes the scrambled form of the message file IN to OUT.
+check     checks a message file: numbering, placeholders, letter lists,
+          bracketed items, widths where the screens draw each text, menu
+          letters; N is the number of messages expected.
+
+Exit status: 0 done and no problems; 1 problems found or a file that
+cannot be read or written; 2 wrong words on the command line.
+)";
+
 int main(int argc, char** argv) {
+    if (auto option = vok::standardOption(argc, argv))
+        return vok::answerStandardOption(*option, "vokmsg", HelpText);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "scramble")
         return runScramble(args[1], args[2]);

@@ -1,4 +1,5 @@
 // vokorg: the organiser emulator, a test peer for the PC program's link.
+#include "core/standard_options.h"
 #include "tools/vokorg/line.h"
 #include "tools/vokorg/options.h"
 
@@ -38,6 +39,8 @@ bool writePathFile(const std::string& file, const std::string& path, std::string
 
 int main(int argc, char** argv) {
     using namespace vok::org;
+    if (auto option = vok::standardOption(argc, argv))
+        return vok::answerStandardOption(*option, "vokorg", helpText());
     Options options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
