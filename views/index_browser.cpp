@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace vok {
@@ -433,11 +434,10 @@ Outcome afterEditor(Browser& b, int editorResult, int countBefore, bool insert) 
     return Outcome::Done;
 }
 
-Outcome handleKey(Browser& b, int k) {
+// Keys that end or redirect handling before any folding: list clicks, the
+// tabs, a hot key that ran, F1. Empty when the key goes on.
+std::optional<Outcome> takeEarlyKey(Browser& b, int& k) {
     KeyboardState& kb = keyboard();
-
-    if (count() == 0)
-        return Outcome::LeaveEmpty;
     if (k >= 0 && k != KeyNone && lowByte(k) >= 0x80 && (k >> 8) < 0xC0)
         k = filterFieldChar(lowByte(k), 1, 0);
     if (b.tabsShown) {
@@ -449,12 +449,11 @@ Outcome handleKey(Browser& b, int k) {
         int line = k - KeyListEntry;
         drawCardLine(b, b.row, false);
         b.highlighted = -1;
-        if (line == b.row)
-            k = KeyEnter;
-        else {
+        if (line != b.row) {
             b.row = line;
             return Outcome::Done;
         }
+        k = KeyEnter;
     }
     if (k == KeyShowTabs) {
         showTabs(b);
@@ -468,7 +467,6 @@ Outcome handleKey(Browser& b, int k) {
     }
     if (k == KeyNone)
         return Outcome::Done;
-
     const int ch = lowByte(k);
     if (kb.capsLock && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
         kb.keyShift |= ShiftBit;
@@ -478,7 +476,15 @@ Outcome handleKey(Browser& b, int k) {
     }
     if (k == KeyStarOf8)
         kb.keyShift = 0;
+    return std::nullopt;
+}
 
+// Folds the keys that stand for others: '/' and a space are the mark key,
+// the back quote is Tab, Left and Right walk while they mark, and a
+// shifted Down or Up marks on the way.
+int foldKey(Browser& b, int k) {
+    KeyboardState& kb = keyboard();
+    const int ch = lowByte(k);
     if (ch == '/') {
         k = CharBackslash;
         kb.keyVariant = 1;
@@ -513,17 +519,108 @@ Outcome handleKey(Browser& b, int k) {
         queueKey(b, CharBackslash);
         kb.keyShift = 0;
     }
+    return k;
+}
 
-    if (k == KeyHome) {
-        if (kb.keyShift != 0) {
-            b.nextTop = 0;
-            b.row = 0;
-            b.redraw = true;
-        } else {
-            b.row = 0;
-        }
+Outcome moveHome(Browser& b) {
+    if (keyboard().keyShift != 0) {
+        b.nextTop = 0;
+        b.redraw = true;
+    }
+    b.row = 0;
+    return Outcome::Done;
+}
+
+Outcome moveEnd(Browser& b) {
+    if (keyboard().keyShift != 0) {
+        b.nextTop = std::max(0, count() - BrowserPageLines);
+        b.row = BrowserPageLines - 1;
+        b.redraw = true;
+    } else {
+        b.row = b.rowsShown - 1;
+    }
+    return Outcome::Done;
+}
+
+// The next page, or on the last page its last card.
+Outcome pageDown(Browser& b) {
+    if (b.pageTop + BrowserPageLines < count()) {
+        b.nextTop = b.pageTop + BrowserPageLines;
+        b.row = 0;
+        b.redraw = true;
         return Outcome::Done;
     }
+    keyboard().keyShift = ShiftBit;
+    return moveEnd(b);
+}
+
+Outcome pageUp(Browser& b) {
+    if (b.pageTop > 0) {
+        b.nextTop = std::max(0, b.pageTop - BrowserPageLines);
+        b.row = BrowserPageLines - 1;
+        b.redraw = true;
+    } else {
+        b.row = 0;
+    }
+    return Outcome::Done;
+}
+
+// Down from the last card goes round to the first.
+Outcome moveDown(Browser& b) {
+    if (b.current() >= count() - 1)
+        placeTarget(b, 0, false, 0, true);
+    else if (b.row >= BrowserPageLines - 1) {
+        b.nextTop = b.pageTop + 1;
+        b.redraw = true;
+    } else {
+        ++b.row;
+    }
+    return Outcome::Done;
+}
+
+// Up from the first card goes round to the last.
+Outcome moveUp(Browser& b) {
+    if (b.row > 0) {
+        --b.row;
+    } else if (b.pageTop > 0) {
+        b.nextTop = b.pageTop - 1;
+        b.redraw = true;
+    } else {
+        keyboard().keyShift = ShiftBit;
+        queueKey(b, KeyEnd);
+    }
+    return Outcome::Done;
+}
+
+struct BrowserKeyRow {
+    int key;
+    Outcome (*run)(Browser& b);
+};
+
+// clang-format off
+// key         what it does
+constexpr BrowserKeyRow kBrowserKeys[] = {
+    {KeyHome,    moveHome},
+    {KeyEnd,     moveEnd},
+    {KeyPgDn,    pageDown},
+    {KeyPgUp,    pageUp},
+    {KeyDown,    moveDown},
+    {KeyUp,      moveUp},
+    {KeyPadPlus, restoreDeleted},
+};
+// clang-format on
+
+const BrowserKeyRow* rowOfKey(int k) {
+    for (const BrowserKeyRow& row : kBrowserKeys)
+        if (row.key == k)
+            return &row;
+    return nullptr;
+}
+
+// The keys whose meaning depends on the marks, the search or the card:
+// Ins, Del, Enter, Esc, the P key and the mark key; anything else searches.
+Outcome residueKey(Browser& b, int k) {
+    KeyboardState& kb = keyboard();
     if (k == KeyIns) {
         if (kb.keyShift != 0) {
             revertMarks();
@@ -535,8 +632,6 @@ Outcome handleKey(Browser& b, int k) {
         int result = runCardEditor(EditorNew, EditorFromBrowserInsert);
         return afterEditor(b, result, before, true);
     }
-    if (k == KeyPadPlus)
-        return restoreDeleted(b);
     if (k == KeyDel) {
         if (kb.keyShift != 0) {
             k = CharBackslash;
@@ -547,60 +642,10 @@ Outcome handleKey(Browser& b, int k) {
             Outcome o = deleteCurrent(b, k);
             if (o != Outcome::Done || k == KeyNone)
                 return o;
+            // The deletion may leave a move to the end of the list.
+            if (const BrowserKeyRow* row = rowOfKey(k))
+                return row->run(b);
         }
-    }
-    if (k == KeyPgDn) {
-        if (b.pageTop + BrowserPageLines < count()) {
-            b.nextTop = b.pageTop + BrowserPageLines;
-            b.row = 0;
-            b.redraw = true;
-            return Outcome::Done;
-        }
-        k = KeyEnd;
-        kb.keyShift = ShiftBit;
-    }
-    if (k == KeyEnd) {
-        if (kb.keyShift != 0) {
-            b.nextTop = std::max(0, count() - BrowserPageLines);
-            b.row = BrowserPageLines - 1;
-            b.redraw = true;
-        } else {
-            b.row = b.rowsShown - 1;
-        }
-        return Outcome::Done;
-    }
-    if (k == KeyDown) {
-        if (b.current() >= count() - 1)
-            placeTarget(b, 0, false, 0, true);
-        else if (b.row >= BrowserPageLines - 1) {
-            b.nextTop = b.pageTop + 1;
-            b.redraw = true;
-        } else {
-            ++b.row;
-        }
-        return Outcome::Done;
-    }
-    if (k == KeyUp) {
-        if (b.row > 0) {
-            --b.row;
-        } else if (b.pageTop > 0) {
-            b.nextTop = b.pageTop - 1;
-            b.redraw = true;
-        } else {
-            kb.keyShift = ShiftBit;
-            queueKey(b, KeyEnd);
-        }
-        return Outcome::Done;
-    }
-    if (k == KeyPgUp) {
-        if (b.pageTop > 0) {
-            b.nextTop = std::max(0, b.pageTop - BrowserPageLines);
-            b.row = BrowserPageLines - 1;
-            b.redraw = true;
-        } else {
-            b.row = 0;
-        }
-        return Outcome::Done;
     }
     if (lowByte(k) == CharEnter) {
         int result = runCardEditor(EditorView, b.current());
@@ -633,6 +678,17 @@ Outcome handleKey(Browser& b, int k) {
         break;
     }
     return searchKey(b, k);
+}
+
+Outcome handleKey(Browser& b, int k) {
+    if (count() == 0)
+        return Outcome::LeaveEmpty;
+    if (std::optional<Outcome> early = takeEarlyKey(b, k))
+        return *early;
+    k = foldKey(b, k);
+    if (const BrowserKeyRow* row = rowOfKey(k))
+        return row->run(b);
+    return residueKey(b, k);
 }
 
 } // namespace
