@@ -146,6 +146,39 @@ bool faulted(FileFaults* faults, FileCall call, const std::string& hostPath) {
     return true;
 }
 
+int pathErrorFor(int err) {
+    return err == ENOENT ? DosErrPathNotFound : dosErrorFor(err);
+}
+
+// Runs a host call that changes a directory until it succeeds, or until
+// the critical-error hook (or an error that is an answer, not a disk
+// fault) ends it; lastError then holds errorOf(errno).
+template <typename Call>
+bool untilDone(CriticalErrorHook hook, char drive, int& lastError, int (*errorOf)(int), Call call,
+               bool (*answer)(int) = nullptr) {
+    for (;;) {
+        if (call()) {
+            lastError = 0;
+            return true;
+        }
+        int err = errno;
+        if ((answer != nullptr && answer(err)) ||
+            !retryAfter(hook, err, true, upperAscii(drive) - 'A')) {
+            lastError = errorOf(err);
+            return false;
+        }
+    }
+}
+
+// A file system without hard links says so; that is no disk error.
+bool linksUnsupported(int err) {
+    return err == EPERM || err == EXDEV || err == ENOTSUP || err == EMLINK;
+}
+
+int mkdirErrorFor(int err) {
+    return err == ENOENT ? DosErrPathNotFound : DosErrAccessDenied;
+}
+
 std::vector<std::string> splitDosPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -679,17 +712,9 @@ bool HostFiles::remove(const std::string& dosPath) {
         lastError_ = DosErrAccessDenied;
         return false;
     }
-    for (;;) {
-        if (!faulted(faults_, FileCall::Delete, host) && ::unlink(host.c_str()) == 0) {
-            lastError_ = 0;
-            return true;
-        }
-        int err = errno;
-        if (!retryAfter(hook_, err, true, driveIndex(abs[0]))) {
-            lastError_ = dosErrorFor(err);
-            return false;
-        }
-    }
+    return untilDone(hook_, abs[0], lastError_, dosErrorFor, [&] {
+        return !faulted(faults_, FileCall::Delete, host) && ::unlink(host.c_str()) == 0;
+    });
 }
 
 bool HostFiles::rename(const std::string& from, const std::string& to) {
@@ -724,18 +749,10 @@ bool HostFiles::move(const std::string& from, const std::string& to, bool replac
         lastError_ = DosErrAccessDenied;
         return false;
     }
-    for (;;) {
-        if (!faulted(faults_, FileCall::Rename, hostFrom) &&
-            ::rename(hostFrom.c_str(), hostTo.c_str()) == 0) {
-            lastError_ = 0;
-            return true;
-        }
-        int err = errno;
-        if (!retryAfter(hook_, err, true, driveIndex(absFrom[0]))) {
-            lastError_ = err == ENOENT ? DosErrPathNotFound : dosErrorFor(err);
-            return false;
-        }
-    }
+    return untilDone(hook_, absFrom[0], lastError_, pathErrorFor, [&] {
+        return !faulted(faults_, FileCall::Rename, hostFrom) &&
+               ::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
+    });
 }
 
 bool HostFiles::link(const std::string& existing, const std::string& newPath) {
@@ -747,20 +764,13 @@ bool HostFiles::link(const std::string& existing, const std::string& newPath) {
         lastError_ = hostFrom.empty() ? DosErrPathNotFound : DosErrAccessDenied;
         return false;
     }
-    for (;;) {
-        if (!faulted(faults_, FileCall::Link, hostFrom) &&
-            ::link(hostFrom.c_str(), hostTo.c_str()) == 0) {
-            lastError_ = 0;
-            return true;
-        }
-        int err = errno;
-        // A file system without hard links is an answer, not a disk error.
-        bool unsupported = err == EPERM || err == EXDEV || err == ENOTSUP || err == EMLINK;
-        if (unsupported || !retryAfter(hook_, err, true, driveIndex(absFrom[0]))) {
-            lastError_ = err == ENOENT ? DosErrPathNotFound : dosErrorFor(err);
-            return false;
-        }
-    }
+    return untilDone(
+        hook_, absFrom[0], lastError_, pathErrorFor,
+        [&] {
+            return !faulted(faults_, FileCall::Link, hostFrom) &&
+                   ::link(hostFrom.c_str(), hostTo.c_str()) == 0;
+        },
+        linksUnsupported);
 }
 
 bool HostFiles::syncDirectory(const std::string& dosPath) {
@@ -770,7 +780,7 @@ bool HostFiles::syncDirectory(const std::string& dosPath) {
         lastError_ = DosErrPathNotFound;
         return false;
     }
-    for (;;) {
+    return untilDone(hook_, abs[0], lastError_, dosErrorFor, [&] {
         int fd = faulted(faults_, FileCall::SyncDirectory, host)
                      ? -1
                      : ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -778,16 +788,10 @@ bool HostFiles::syncDirectory(const std::string& dosPath) {
         int err = errno;
         if (fd >= 0)
             ::close(fd);
+        errno = err;
         // Some file systems cannot sync a directory; there is nothing to wait for.
-        if (rc == 0 || (fd >= 0 && (err == EINVAL || err == EROFS))) {
-            lastError_ = 0;
-            return true;
-        }
-        if (!retryAfter(hook_, err, true, driveIndex(abs[0]))) {
-            lastError_ = dosErrorFor(err);
-            return false;
-        }
-    }
+        return rc == 0 || (fd >= 0 && (err == EINVAL || err == EROFS));
+    });
 }
 
 bool HostFiles::makeDirectory(const std::string& dosPath) {
@@ -797,17 +801,9 @@ bool HostFiles::makeDirectory(const std::string& dosPath) {
         lastError_ = DosErrPathNotFound;
         return false;
     }
-    for (;;) {
-        if (!faulted(faults_, FileCall::MakeDirectory, host) && ::mkdir(host.c_str(), 0777) == 0) {
-            lastError_ = 0;
-            return true;
-        }
-        int err = errno;
-        if (!retryAfter(hook_, err, true, driveIndex(abs[0]))) {
-            lastError_ = err == ENOENT ? DosErrPathNotFound : DosErrAccessDenied;
-            return false;
-        }
-    }
+    return untilDone(hook_, abs[0], lastError_, mkdirErrorFor, [&] {
+        return !faulted(faults_, FileCall::MakeDirectory, host) && ::mkdir(host.c_str(), 0777) == 0;
+    });
 }
 
 } // namespace vok
