@@ -42,10 +42,10 @@ screen_has() {
   return 1
 }
 
-# Esc until the main menu shows (a first start may offer the file screen).
+# Esc until the main menu shows (a first start may offer the file screen);
+# it is known by the start of its first item, or by the text given.
 to_main_menu() {
-  local item
-  item=$(message 347 | cut -c1-12)
+  local item=${1:-$(message 347 | cut -c1-12)}
   for _ in 1 2 3 4; do
     if shot | grep -qF -- "$item"; then return 0; fi
     keys Escape

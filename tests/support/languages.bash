@@ -60,15 +60,7 @@ start_with() {
 }
 
 # Esc until the main menu of language $1 shows.
-main_menu_of() {
-  local item
-  item=$(shown "$1" 347 | sed 's/ *$//' | cut -c1-14)
-  for _ in 1 2 3 4; do
-    if shot | grep -qF -- "$item"; then return 0; fi
-    keys Escape
-  done
-  screen_has "$item"
-}
+main_menu_of() { to_main_menu "$(shown "$1" 347 14)"; }
 
 # One language from one file: main menu, its help page (help is the
 # language whose HELP- directory it must come from), card list key bar.
