@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace vok {
@@ -291,170 +292,195 @@ int pauseTicks(bool merge, bool useCommandLine) {
     return useCommandLine ? NoPause : NormalPauseTicks;
 }
 
-} // namespace
+// One run of the loader, handed from phase to phase.
+struct LoadRun {
+    LoadSource source = SourceStart;
+    bool merge = false;
+    FileKind kind = KindCardFile;
+    bool useCommandLine = false;
+    int titleMessage = 0;
+    std::string name; // the file's name in the browse directory
+    std::string path;
+    bool newFile = false;
+    bool fromSnapshot = false;
+    ReadResult read;
+};
 
-int loadCardFile(LoadSource source, bool merge) {
+// The name phase: the command line's name or the user's choice, after the
+// question about unsaved changes. The result when the load ends here.
+std::optional<int> chooseName(LoadRun& r) {
     ProcessState& ps = process();
     RecordStore& rs = recordStore();
     FileState& fs = fileState();
-    const int kind = fs.fileKind;
-
     const auto& named = optionValue(Option::File);
-    bool useCommandLine = source != SourceAsk && !fs.commandLineNameUsed && named &&
-                          !named->empty() && (*named)[0] != '.';
-    if (useCommandLine)
+    r.useCommandLine = r.source != SourceAsk && !fs.commandLineNameUsed && named &&
+                       !named->empty() && (*named)[0] != '.';
+    if (r.useCommandLine)
         fs.commandLineNameUsed = true;
     // The name on the command line was split by start-up: its drive is the
     // card file's, and that is where it is looked for.
-    if (useCommandLine && !ps.currentFileDrive.empty())
+    if (r.useCommandLine && !ps.currentFileDrive.empty())
         ps.browseDrive = ps.currentFileDrive;
 
-    const int titleMessage = merge ? MsgMergeTitle : MsgOpenTitle;
+    r.titleMessage = r.merge ? MsgMergeTitle : MsgOpenTitle;
     // The dialogue takes the work area: a menu under it goes.
     setWindow(WindowContent);
     clearWindow();
-    showScreenTitle(message(titleMessage), TitleRow);
+    showScreenTitle(message(r.titleMessage), TitleRow);
 
     // A name from the command line needs no list to choose from: when it
     // does not exist, a new file of that name is offered.
-    std::string pattern = ps.browseDrive + ps.browseDir + "*" + kindPatternExtension(kind);
-    if (!useCommandLine && platform().findFiles(pattern, false).empty())
+    std::string pattern = ps.browseDrive + ps.browseDir + "*" + kindPatternExtension(r.kind);
+    if (!r.useCommandLine && platform().findFiles(pattern, false).empty())
         return LoadNoFiles;
 
-    if (!merge && rs.changeCount + rs.flaggedCount != 0 && !unattendedRun()) {
+    if (!r.merge && rs.changeCount + rs.flaggedCount != 0 && !unattendedRun()) {
         ps.savedStateFlags &= static_cast<std::uint16_t>(~SavedStateParked);
-        if (useCommandLine)
+        if (r.useCommandLine)
             saveCardFile(true);
         else
-            quit(message(titleMessage));
+            quit(message(r.titleMessage));
         // Changes still unsaved that the user did not give up (Esc at the
         // question, a save left or failed) keep the store: no open.
         if (rs.changeCount != 0 && (ps.savedStateFlags & SavedStateParked) == 0)
             return LoadCancelled;
         // The question stood under its own copy of the title.
-        clearBelowTitle(titleMessage);
+        clearBelowTitle(r.titleMessage);
     }
 
     criticalErrorCount() = 0;
     setWindow(WindowContent);
-    if (!useCommandLine && listFiles(pattern, PickerRow) == 0)
+    if (!r.useCommandLine && listFiles(pattern, PickerRow) == 0)
         return LoadNoFiles;
     if (criticalErrorCount() != 0)
         return LoadCancelled;
 
-    std::string name;
-    if (useCommandLine) {
+    if (r.useCommandLine) {
         PathParts parts = splitPath(upcaseText(*named));
-        name = parts.name + (parts.ext.empty() ? ".VOK" : parts.ext);
+        r.name = parts.name + (parts.ext.empty() ? ".VOK" : parts.ext);
         if (parts.name.empty())
             return LoadCancelled;
-        if (!merge)
-            ps.currentFileName = name;
+        if (!r.merge)
+            ps.currentFileName = r.name;
     } else {
         gotoXY(PromptColumn, PromptRow);
         writeMarkup(message(MsgNamePrompt));
         std::string start = currentBaseName();
-        bool withExtension = kind == KindCardFile || kind == KindCsvFile;
+        bool withExtension = r.kind == KindCardFile || r.kind == KindCsvFile;
         if (withExtension && !start.empty() &&
-            !fileExists(ps.browseDrive + ps.browseDir + start + kindExtension(kind)))
+            !fileExists(ps.browseDrive + ps.browseDir + start + kindExtension(r.kind)))
             start.clear();
-        name = start;
+        r.name = start;
         int flags = EditListMode | (start.empty() ? 0 : EditOfferStart);
-        int result = withExtension
-                         ? editLine(name, EditFileName, BaseNameChars, flags | EditShowExtension,
-                                    nameFieldContext())
-                         : editLine(name, EditNameWithExtension, FullNameChars, flags,
-                                    nameFieldContext());
+        int result = withExtension ? editLine(r.name, EditFileName, BaseNameChars,
+                                              flags | EditShowExtension, nameFieldContext())
+                                   : editLine(r.name, EditNameWithExtension, FullNameChars, flags,
+                                              nameFieldContext());
         if (result == EditCancelled)
             return LoadAbandoned;
-        trimTrailingBlanks(name);
-        if (name.empty() || criticalErrorCount() != 0 || !isPlainFileName(name))
+        trimTrailingBlanks(r.name);
+        if (r.name.empty() || criticalErrorCount() != 0 || !isPlainFileName(r.name))
             return LoadCancelled;
         if (withExtension)
-            name += kindExtension(kind);
+            r.name += kindExtension(r.kind);
     }
 
-    rs.fieldCount = FieldsPerCard;
-    closeSecondaryList();
-    const std::string path = ps.browseDrive + ps.browseDir + name;
-    bool newFile = false;
-    ReadResult read;
+    return std::nullopt;
+}
 
-    bool fromSnapshot = false;
-    if (!merge && kind == KindCardFile && fileExists(path)) {
-        std::string snapshot = ps.browseDrive + ps.browseDir + baseOf(name) + ".BIN";
+// The snapshot phase: a snapshot beside the card file, not older than the
+// file, stands for it. True when the store now holds its cards.
+bool readFromSnapshot(LoadRun& r) {
+    ProcessState& ps = process();
+    RecordStore& rs = recordStore();
+    if (!r.merge && r.kind == KindCardFile && fileExists(r.path)) {
+        std::string snapshot = ps.browseDrive + ps.browseDir + baseOf(r.name) + ".BIN";
         // A card file written after its snapshot was changed outside the
         // program: its text holds.
         Platform& p = platform();
-        bool snapshotCurrent = p.fileTimeNs(path) <= p.fileTimeNs(snapshot);
+        bool snapshotCurrent = p.fileTimeNs(r.path) <= p.fileTimeNs(snapshot);
         if (snapshotCurrent && readSnapshot(snapshot, true) == 1) {
-            fromSnapshot = true;
-            read.cardsRead = rs.count;
+            r.read.cardsRead = rs.count;
+            return true;
         }
     }
 
-    if (!fromSnapshot) {
-        std::unique_ptr<DosFile> file = platform().openFile(path, OpenMode::Read);
-        if (!file) {
-            setWindow(WindowContent);
-            showTitle(formatText(message(MsgCannotOpen), {path}), whereY() + 2);
-            if (merge || kind != KindCardFile)
-                return waitForKey(WaitNoLimit) == CharEsc ? LoadCancelled : LoadRetry;
-            showTitle(message(MsgStartNewFile), whereY() + 2);
-            if (askYesNo(message(MsgYesNoLetters)) != AnswerYes)
-                return LoadRetry;
-            resetStore();
-            rs.changeCount = 0;
-            fs.cardLogPath.clear();
-            ps.currentFileName.clear();
-            newFile = true;
-        } else {
+    return false;
+}
+
+// The read phase: the file's text into the store, or a new file offered
+// when it does not open. The result when the load ends here.
+std::optional<int> readCardFile(LoadRun& r) {
+    ProcessState& ps = process();
+    RecordStore& rs = recordStore();
+    FileState& fs = fileState();
+    std::unique_ptr<DosFile> file = platform().openFile(r.path, OpenMode::Read);
+    if (!file) {
+        setWindow(WindowContent);
+        showTitle(formatText(message(MsgCannotOpen), {r.path}), whereY() + 2);
+        if (r.merge || r.kind != KindCardFile)
+            return waitForKey(WaitNoLimit) == CharEsc ? LoadCancelled : LoadRetry;
+        showTitle(message(MsgStartNewFile), whereY() + 2);
+        if (askYesNo(message(MsgYesNoLetters)) != AnswerYes)
+            return LoadRetry;
+        resetStore();
+        rs.changeCount = 0;
+        fs.cardLogPath.clear();
+        ps.currentFileName.clear();
+        r.newFile = true;
+    } else {
+        setWalkingMode();
+        bool anyMarkedBefore = false;
+        if (r.merge) {
+            countMarks();
+            anyMarkedBefore = rs.markedCount > 0;
             setWalkingMode();
-            bool anyMarkedBefore = false;
-            if (merge) {
-                countMarks();
-                anyMarkedBefore = rs.markedCount > 0;
-                setWalkingMode();
-            } else {
-                resetStore();
-                rs.markedCount = 0;
-            }
-            const std::int16_t changesBefore = rs.changeCount;
-            clearBelowTitle(titleMessage);
-            showTitle(message(MsgReading), ReadingRow);
-            showTitle(formatText(message(MsgReadingPath), {path}), ReadingPathRow);
-            TextReader reader(*file);
-            read = readEntries(reader, merge, kind, anyMarkedBefore);
-            file->close();
-            file.reset();
-            endWalkingMode();
-            rs.changeCount = merge ? static_cast<std::int16_t>(changesBefore + read.cardsAdded) : 0;
+        } else {
+            resetStore();
+            rs.markedCount = 0;
+        }
+        const std::int16_t changesBefore = rs.changeCount;
+        clearBelowTitle(r.titleMessage);
+        showTitle(message(MsgReading), ReadingRow);
+        showTitle(formatText(message(MsgReadingPath), {r.path}), ReadingPathRow);
+        TextReader reader(*file);
+        r.read = readEntries(reader, r.merge, r.kind, anyMarkedBefore);
+        file->close();
+        file.reset();
+        endWalkingMode();
+        rs.changeCount = r.merge ? static_cast<std::int16_t>(changesBefore + r.read.cardsAdded) : 0;
 
-            if (read.entriesNotRead > 0 || !formatAccepted(read)) {
-                clearBelowTitle(titleMessage);
-                if (read.entriesNotRead > 0)
-                    showTitle(formatText(message(MsgEntriesNotRead),
-                                         {read.entriesNotRead, MaxEntries}),
-                              whereY() + 4);
-                else
-                    showTitle(message(MsgBadFormat), whereY() + 4);
-                // The store no longer holds the previous file's cards, so a
-                // save must not land on that file's name.
-                if (!merge)
-                    ps.currentFileName.clear();
-                waitForKey(WaitNoLimit);
-                return LoadAbandoned;
-            }
+        if (r.read.entriesNotRead > 0 || !formatAccepted(r.read)) {
+            clearBelowTitle(r.titleMessage);
+            if (r.read.entriesNotRead > 0)
+                showTitle(
+                    formatText(message(MsgEntriesNotRead), {r.read.entriesNotRead, MaxEntries}),
+                    whereY() + 4);
+            else
+                showTitle(message(MsgBadFormat), whereY() + 4);
+            // The store no longer holds the previous file's cards, so a
+            // save must not land on that file's name.
+            if (!r.merge)
+                ps.currentFileName.clear();
+            waitForKey(WaitNoLimit);
+            return LoadAbandoned;
         }
     }
+    return std::nullopt;
+}
 
+// The finish: marks, the current file, the result lines and the pause.
+int finishLoad(const LoadRun& r) {
+    ProcessState& ps = process();
+    RecordStore& rs = recordStore();
+    FileState& fs = fileState();
     // Finishing: the picker and the progress lines give way to the result.
-    clearBelowTitle(titleMessage);
+    clearBelowTitle(r.titleMessage);
     countMarks();
     if (rs.count > 0 && rs.markedClass2 == rs.count)
         clearMarks(ClearAllMarksAndP);
-    if (!merge) {
-        ps.currentFileName = name;
+    if (!r.merge) {
+        ps.currentFileName = r.name;
         ps.currentFileDrive = ps.browseDrive;
         ps.currentFileDir = ps.browseDir;
         showFileLine();
@@ -462,38 +488,61 @@ int loadCardFile(LoadSource source, bool merge) {
     }
     if (rs.count > 0) {
         setWindow(WindowContent);
-        std::string bracketed = "[" + path + "]";
-        std::string line = formatText(message(read.cardsRead == 1 ? MsgOneCardRead : MsgCardsRead),
-                                      {read.cardsRead, bracketed});
+        std::string bracketed = "[" + r.path + "]";
+        std::string line =
+            formatText(message(r.read.cardsRead == 1 ? MsgOneCardRead : MsgCardsRead),
+                       {r.read.cardsRead, bracketed});
         logLine(line);
         showTitle(line, ResultRow);
-        if (merge) {
-            line = formatText(message(read.cardsAdded == 1 ? MsgOneCardAdded : MsgCardsAdded),
-                              {read.cardsAdded, static_cast<long>(bytesInUse())});
+        if (r.merge) {
+            line = formatText(message(r.read.cardsAdded == 1 ? MsgOneCardAdded : MsgCardsAdded),
+                              {r.read.cardsAdded, static_cast<long>(bytesInUse())});
             logLine(line);
             showTitle(line, MergeResultRow);
         }
     }
-    if (read.entriesSkipped > 0) {
-        std::string line = formatText(message(MsgEntriesSkipped), {read.entriesSkipped});
+    if (r.read.entriesSkipped > 0) {
+        std::string line = formatText(message(MsgEntriesSkipped), {r.read.entriesSkipped});
         logLine(line);
         showTitle(line, SkippedRow);
     }
-    if (fromSnapshot)
+    if (r.fromSnapshot)
         rs.changeCount = 0;
-    int pause = pauseTicks(merge, useCommandLine);
-    if (!newFile && pause != NoPause)
+    int pause = pauseTicks(r.merge, r.useCommandLine);
+    if (!r.newFile && pause != NoPause)
         waitForKey(pause);
-    if (!merge) {
-        ps.currentFileName = name;
+    if (!r.merge) {
+        ps.currentFileName = r.name;
         ps.currentFileDrive = ps.browseDrive;
         ps.currentFileDir = ps.browseDir;
-        fs.cardLogPath = newFile ? std::string()
-                                 : ps.currentFileDrive + ps.currentFileDir + baseOf(name) + ".LOG";
+        fs.cardLogPath = r.newFile
+                             ? std::string()
+                             : ps.currentFileDrive + ps.currentFileDir + baseOf(r.name) + ".LOG";
         // Cards from a card file are no parked cards, whatever its snapshot says.
         ps.savedStateFlags &= static_cast<std::uint16_t>(~SavedStateParked);
     }
     return LoadDone;
+}
+
+} // namespace
+
+int loadCardFile(LoadSource source, bool merge) {
+    LoadRun r;
+    r.source = source;
+    r.merge = merge;
+    r.kind = fileState().fileKind;
+    if (std::optional<int> ended = chooseName(r))
+        return *ended;
+    ProcessState& ps = process();
+    recordStore().fieldCount = FieldsPerCard;
+    closeSecondaryList();
+    r.path = ps.browseDrive + ps.browseDir + r.name;
+    r.fromSnapshot = readFromSnapshot(r);
+    if (!r.fromSnapshot) {
+        if (std::optional<int> ended = readCardFile(r))
+            return *ended;
+    }
+    return finishLoad(r);
 }
 
 } // namespace vok
