@@ -107,8 +107,8 @@ def keys(args, env):
         reap(pid)
         return
     out = []
-    for spec in args.key:
-        name, text = spec.split("=", 1)
+    for entry in args.key:
+        name, text = entry.split("=", 1)
         data = text.encode("latin-1").decode("unicode_escape").encode("latin-1")
         sent = time.perf_counter()
         os.write(fd, data)
