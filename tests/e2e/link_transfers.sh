@@ -81,6 +81,19 @@ wait_for() {
 }
 
 main_menu() { wait_for 15 "Main menu"; }
+
+# The summary shows before the deletions, the password hand-over and the
+# closing commands: the transfer has ended when the organiser saw its EOT.
+sent() {
+  wait_for "$1" "cards sent" || return 1
+  local end=$((SECONDS + 30))
+  while [ $SECONDS -lt $end ]; do
+    grep -q '^RX EOT' "$state/log.txt" && return 0
+    sleep 0.2
+  done
+  echo "no EOT after the transfer"
+  return 1
+}
 log_count() { grep -c -- "$1" "$state/log.txt" || true; }
 
 # Card files: the demo's twelve cards (plain, selected, P and one marked for
@@ -94,7 +107,7 @@ start_organiser
 start_vokpc DEMO.VOK
 if main_menu; then
   keys M-u
-  if wait_for 30 "cards sent"; then
+  if sent 30; then
     $compare index "$work/data/DEMO.VOK" "$state" ".+" || fail "full send: index differs"
     [ "$(log_count 'RX CMD "RUD"')" -ge 1 ] || fail "full send: no RUD"
   else
@@ -111,7 +124,7 @@ sed -i -e 's/^CHEN WEI|/CHEN WEI JUNIOR|/' -e 's/^00003\r$/+00003\r/' -e 's/^000
 start_vokpc DEMO.VOK
 if main_menu; then
   keys M-u
-  if wait_for 30 "cards sent"; then
+  if sent 30; then
     $compare index "$work/data/DEMO.VOK" "$state" ".+" || fail "incremental send: index differs"
     [ "$(log_count 'RX CMD "RUD"')" -eq 0 ] || fail "incremental send: the organiser was emptied"
     [ "$(log_count 'RX CMD "RIR"')" -eq 1 ] || fail "incremental send: no RIR"
@@ -130,7 +143,7 @@ for walk in down up; do
   if [ $walk = up ]; then start_vokpc /up PLAIN.VOK; else start_vokpc PLAIN.VOK; fi
   if main_menu; then
     keys M-u
-    if wait_for 60 "cards sent"; then
+    if sent 60; then
       $compare index "$work/data/PLAIN.VOK" "$state" "." || fail "resume ($walk): index differs"
       [ "$(log_count 'RX CMD "RIR"')" -eq 1 ] || fail "resume ($walk): not resumed incrementally"
       # Downwards the tenth card sent is card 3, upwards card 10.
@@ -211,7 +224,7 @@ if main_menu; then
   wait_for 10 "New card password" && { keys secret; keys Enter; }
   main_menu || true
   keys M-u
-  if wait_for 60 "cards sent"; then
+  if sent 60; then
     grep -q '^card_password=SECRET$' "$state/organiser.txt" || fail "password: not handed over"
     grep -q 'RX LOGIN card len=9 -> NAK' "$state/log.txt" || fail "password: no fall-back"
     [ "$(stat -c %a "$work/prog/VOK_\$AP.DAT")" = 600 ] || fail "password file not private"
@@ -223,7 +236,8 @@ if main_menu; then
 fi
 tmux -L "$sock" kill-server 2>/dev/null || true
 stop_organiser
-KEEP=1 start_organiser --answer 'newpassword=nak'
+KEEP=1 start_organiser --answer 'newpassword*=nak'
+: >"$state/log.txt"
 start_vokpc PLAIN.VOK
 if main_menu; then
   keys M-w
@@ -232,12 +246,12 @@ if main_menu; then
   wait_for 10 "New card password" && { keys other; keys Enter; }
   main_menu || true
   keys M-u
-  wait_for 60 "cards sent" || fail "refused password: the send did not end"
+  sent 60 || fail "refused password: the send did not end"
   grep -q '^card_password=SECRET$' "$state/organiser.txt" || fail "refused password: organiser changed"
   : >"$state/log.txt"
   sleep 5
   keys M-u
-  if wait_for 60 "cards sent"; then
+  if sent 60; then
     [ "$(grep -c 'RX LOGIN card' "$state/log.txt")" -eq 1 ] || fail "refused password: old one not kept"
     grep -q 'RX CMD "CAC"' "$state/log.txt" && fail "refused password: offered again"
   else
