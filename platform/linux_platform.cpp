@@ -381,6 +381,15 @@ void LinuxPlatform::pumpInput(bool mayStartTerminal) {
 
 bool LinuxPlatform::keyWaiting() {
     pumpInput(true);
+    // Keys typed at the too-small notice would act on a screen nobody sees.
+    if (resizeSignalled || terminal_.tooSmall()) {
+        render();
+        if (terminal_.tooSmall()) {
+            while (keyboard_.keyWaiting())
+                keyboard_.takeKey();
+            return false;
+        }
+    }
     return keyboard_.keyWaiting();
 }
 

@@ -54,6 +54,8 @@ class LinuxTerminal {
     void resume();
     // The terminal changed its size (SIGWINCH): the next render adapts.
     void noteResize() { resizePending_ = true; }
+    // True while the last render found the terminal below 80 x 25.
+    bool tooSmall() const { return tooSmall_; }
     // The terminal is gone: nothing is written to it any more.
     void markLost() { lost_ = true; }
     void beep();
