@@ -20,7 +20,7 @@ work=$(mktemp -d /tmp/vokpc-e2e-link.XXXXXX)
 session="vokpc-link-$$"
 org_pid=""
 cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux -L "$session" kill-server 2>/dev/null || true
   if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -51,13 +51,13 @@ stop_organiser() {
 
 # Starts vokpc in a fresh 80x25 tmux session with the given options.
 start_vokpc() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  tmux new-session -d -s "$session" -x 80 -y 25 \
+  tmux -L "$session" kill-session -t "$session" 2>/dev/null || true
+  tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 \
     "cd '$work/data' && VOKPC_HOME='$work/prog' VOKPC_COM1='$pty' VOKPC_COM2=/nonexistent \
      VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent TERM=xterm '$build/vokpc' $*; sleep 30"
 }
 
-screen_text() { tmux capture-pane -p -t "$session" 2>/dev/null || true; }
+screen_text() { tmux -L "$session" capture-pane -p -t "$session" 2>/dev/null || true; }
 
 # Waits up to $1 seconds for text $2 on the screen.
 wait_for() {
@@ -73,11 +73,11 @@ wait_for() {
 # Main menu, link menu, port test, port 0.
 open_port_test() {
   wait_for 10 "Main menu" || { fail "main menu not shown"; screen_text; return 1; }
-  tmux send-keys -t "$session" o
+  tmux -L "$session" send-keys -t "$session" o
   wait_for 5 "Serial port" || { fail "link menu not shown"; screen_text; return 1; }
-  tmux send-keys -t "$session" t
+  tmux -L "$session" send-keys -t "$session" t
   wait_for 5 "Port to test" || { fail "port test not shown"; screen_text; return 1; }
-  tmux send-keys -t "$session" 0 Enter
+  tmux -L "$session" send-keys -t "$session" 0 Enter
 }
 
 # 1. The emulator at 19200 is found from every starting bit rate.
@@ -121,7 +121,7 @@ start_vokpc "/b:115200"
 if open_port_test; then
   wait_for 10 "Looking for the organiser" || fail "probe not announced"
   sleep 1
-  tmux send-keys -t "$session" Escape
+  tmux -L "$session" send-keys -t "$session" Escape
   wait_for 5 "The organiser does not answer on this port" || { fail "Esc did not end the probe"; screen_text; }
 fi
 stop_organiser
@@ -134,7 +134,7 @@ if open_port_test; then
   began=$SECONDS
   if wait_for 120 "The organiser does not answer on this port"; then
     echo "streaming line given up after $((SECONDS - began)) s"
-    tmux send-keys -t "$session" Space
+    tmux -L "$session" send-keys -t "$session" Space
     wait_for 5 "Port to test" || fail "streaming line: prompt not back"
     sleep 0.5
     if screen_text | grep -qF "The organiser does not answer on this port"; then
