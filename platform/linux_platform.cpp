@@ -4,11 +4,13 @@
 
 #include "platform/linux_codepage.h"
 #include "platform/linux_serial.h"
+#include "platform/program_home.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -127,18 +129,6 @@ bool onPath(const char* program) {
     return false;
 }
 
-std::string directoryOf(const std::string& path) {
-    std::size_t cut = path.rfind('/');
-    if (cut == std::string::npos)
-        return ".";
-    return cut == 0 ? "/" : path.substr(0, cut);
-}
-
-std::string realPathOf(const std::string& path) {
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
-}
-
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -253,15 +243,10 @@ LinuxPlatform::~LinuxPlatform() {
 }
 
 std::string LinuxPlatform::programPath() {
-    const char* home = std::getenv("VOKPC_HOME");
-    std::string dir;
-    if (home != nullptr && *home != '\0') {
-        dir = realPathOf(home);
-    } else {
-        char exe[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        dir = n > 0 ? directoryOf(std::string(exe, static_cast<std::size_t>(n))) : "/";
-    }
+    ProgramHome home = findProgramHome(programHomeInputsFromHost(VOKPC_SHARE_FROM_PROGRAM));
+    if (!home.error.empty())
+        std::fprintf(stderr, "vokpc: the program directory: %s\n", home.error.c_str());
+    const std::string& dir = home.dir;
     std::string dos = files_.dosPath(dir);
     if (dos.empty())
         dos = "C:\\";

@@ -6,6 +6,10 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$src/tools/build.sh" "$src/build" -DVOKPC_WERROR=ON
 (cd "$src/build" && ctest --output-on-failure -j"$jobs")
+# The Debian package, unpacked into a scratch root, and its program run once.
+rm -f "$src"/build/vokpc_*.deb
+(cd "$src/build" && cpack -G DEB >/dev/null)
+bash "$src/tests/e2e/install.sh" "$src/build" "$src" "$(ls "$src"/build/vokpc_*.deb)"
 "$src/tools/build.sh" "$src/build-sanitize" -DVOKPC_WERROR=ON -DVOKPC_SANITIZE=ON -DVOKPC_BENCH=OFF
 (cd "$src/build-sanitize" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs")
