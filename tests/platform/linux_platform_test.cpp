@@ -68,11 +68,15 @@ TEST_F(LinuxPlatformTest, ProgramPathIsTheHomeDirectoryAsADosPath) {
     EXPECT_EQ(p.hostPath(p.programPath()), root + "/Prog/VOKPC.EXE");
 }
 
-TEST_F(LinuxPlatformTest, ProgramPathWithoutHomeIsBesideTheExecutable) {
+// The test binary has no message files beside it, as an installed program.
+TEST_F(LinuxPlatformTest, ProgramPathWithoutHomeIsThePrivateDataDirectory) {
     unsetenv("VOKPC_HOME");
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     LinuxPlatform p;
-    std::string exe = fs::read_symlink("/proc/self/exe").parent_path().string();
-    EXPECT_EQ(p.programPath(), p.files().dosPath(exe) + "\\VOKPC.EXE");
+    std::string dos = p.programPath();
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(dos, p.files().dosPath(root + "/data/vokpc") + "\\VOKPC.EXE");
+    EXPECT_TRUE(fs::is_directory(root + "/data/vokpc"));
 }
 
 TEST_F(LinuxPlatformTest, CurrentDirectoryIsTheHostWorkingDirectory) {
