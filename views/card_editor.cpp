@@ -195,6 +195,25 @@ void redrawBoxFromBuffers(const Editor& e) {
     setAttribute(AttrNormal);
 }
 
+// The first n bracketed items of a key bar, with the text before the first
+// and from its placeholder on; an item runs from its '[' to the next '['
+// or the placeholder.
+std::string keyBarItems(const std::string& bar, int n) {
+    std::string out;
+    int item = -1;
+    for (std::size_t i = 0; i < bar.size(); ++i) {
+        if (bar[i] == '%') {
+            out += bar.substr(i);
+            break;
+        }
+        if (bar[i] == '[')
+            ++item;
+        if (item < n)
+            out += bar[i];
+    }
+    return out;
+}
+
 void drawBars(Editor& e) {
     WindowKeeper keep;
     setWindow(WindowContent);
@@ -214,8 +233,17 @@ void drawBars(Editor& e) {
         std::string arg;
         if (e.mode != EditorTemplate && e.argument < 0)
             arg = message(e.mode == EditorView ? MsgKeyBarView : MsgKeyBarNew);
-        showTitleWithZones(formatText(message(MsgEditorKeyBar), {arg}), KeyBarRow, 0, ZoneRowOffset,
-                           {KeyConfirm, KeyPgDn, KeyPgUp});
+        // Only the page keys that do something here are offered.
+        const bool pageDown = e.argument < 0;
+        const bool pageUp = pageDown && e.mode == EditorView;
+        const std::string bar = keyBarItems(message(MsgEditorKeyBar), pageDown ? (pageUp ? 3 : 2) : 1);
+        const std::string text = formatText(bar, {arg});
+        if (pageUp)
+            showTitleWithZones(text, KeyBarRow, 0, ZoneRowOffset, {KeyConfirm, KeyPgDn, KeyPgUp});
+        else if (pageDown)
+            showTitleWithZones(text, KeyBarRow, 0, ZoneRowOffset, {KeyConfirm, KeyPgDn});
+        else
+            showTitleWithZones(text, KeyBarRow, 0, ZoneRowOffset, {KeyConfirm});
     }
 }
 

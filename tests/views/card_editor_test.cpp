@@ -551,3 +551,44 @@ TEST_F(EditorTest, CardEditorScreen) {
 
 } // namespace
 } // namespace vok::test
+
+namespace vok::test {
+namespace {
+
+class EditorKeyBarTest : public ViewTest {};
+
+// The key bar offers only the page keys that do something in the mode.
+TEST_F(EditorKeyBarTest, OffersOnlyThePageKeysThatWork) {
+    addCard("ADAMS", "1");
+    struct Case {
+        EditorMode mode;
+        int argument;
+        bool next, previous;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {EditorView, EditorFromMenu, true,  true },
+        {EditorNew,  EditorFromMenu, true,  false},
+        {EditorView, 0,              false, false},  // from the browser
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string bar;
+        tp.onKeysExhausted = [&bar](TestPlatform& p) {
+            if (p.rowText(22).find("[Save]") == std::string::npos) {
+                p.pushKey(WordEnter); // the card prompt: card 1
+                return;
+            }
+            bar = p.rowText(22);
+            p.pushKey(WordEsc);
+        };
+        edit(c.mode, c.argument);
+        tp.onKeysExhausted = nullptr;
+        EXPECT_NE(bar.find("[Save]"), std::string::npos) << bar;
+        EXPECT_EQ(bar.find("[Next]") != std::string::npos, c.next) << bar;
+        EXPECT_EQ(bar.find("[Prev]") != std::string::npos, c.previous) << bar;
+    }
+}
+
+} // namespace
+} // namespace vok::test
