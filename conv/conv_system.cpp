@@ -391,4 +391,16 @@ OutputFile::~OutputFile() {
     }
 }
 
+std::string cardFileName(const std::string& name) {
+    std::size_t slash = name.find_last_of("\\/");
+    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = name.find('.', nameStart);
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".VOK";
+}
+
+std::string lastPart(const std::string& path) {
+    std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace vokconv

@@ -39,6 +39,11 @@ std::string findFile(const std::string& name);
 // (matched without regard to case), else the name in its directory.
 std::string outputPath(const std::string& name);
 bool removeFile(const std::string& path);
+// The output name: its file name cut at the first "." and given ".VOK".
+// Only the name is cut, so a directory such as "..\CARDS" stays whole.
+std::string cardFileName(const std::string& name);
+// The name part of a path (behind its last separator).
+std::string lastPart(const std::string& path);
 
 // Text-mode reading like the DOS C library: lines of at most maxChars
 // characters (the LF kept), CR LF read as LF, 1Ah ends the file, a NUL

@@ -4,11 +4,14 @@
 // program's CSV rules (labels lose their "&" here), and reports the cards
 // it wrote. The output replaces an older file only once it is complete, and
 // a snapshot beside it goes too, so the main program opens the new cards.
+#include "conv/bridge/text_codec.h"
 #include "conv/conv_system.h"
+#include "conv/vcard_commands.h"
 #include "core/standard_options.h"
 #include "files/card_grammar.h"
 #include "platform/dos_names.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -92,21 +95,6 @@ std::string textModeBytes(const std::string& text) {
     }
     out.append(text, from, std::string::npos);
     return out;
-}
-
-// The output name: its file name cut at the first "." and given ".VOK".
-// Only the name is cut, so a directory such as "..\CARDS" stays whole.
-std::string cardFileName(const std::string& name) {
-    std::size_t slash = name.find_last_of("\\/");
-    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = name.find('.', nameStart);
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".VOK";
-}
-
-// The name part of a path (behind its last separator).
-std::string lastPart(const std::string& path) {
-    std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string snapshotName(const std::string& cardFile) {
@@ -258,7 +246,10 @@ class Converter {
     static Conversion convert(InputFile& in, OutputFile& out) {
         Conversion c;
         std::string line;
+        bool first = true;
         while (in.readLine(line, LineChars)) {
+            unicodeToCard(line, first);
+            first = false;
             std::vector<std::string_view> fields = vok::quotedFields(line);
             if (static_cast<int>(fields.size()) < vok::CsvMinimumFields)
                 break;
@@ -278,6 +269,18 @@ class Converter {
         return c;
     }
 
+    // A spreadsheet's UTF-8 export (with or without its byte order mark)
+    // folded to the card's characters; other lines stay the bytes they are.
+    static void unicodeToCard(std::string& line, bool first) {
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        bool high = std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; });
+        if (!high || !isValidUtf8(line))
+            return;
+        bool lost = false;
+        line = foldForCard(line, lost);
+    }
+
     std::vector<std::string> args_;
     bool windowOpen_ = false;
 };
@@ -286,12 +289,19 @@ class Converter {
 
 constexpr const char* HelpText =
     R"(Usage: vokconv [CSVFILE [CARDFILE [REPORT [REPLACE]]]]
+       vokconv --from-vcard VCFFILE CARDFILE [REPLACE]
+       vokconv --to-vcard CARDFILE VCFFILE [REPLACE]
        vokconv --help | --version
 
 Converts the organiser's CSV export CSVFILE into the card file CARDFILE
 (its extension becomes .VOK). Missing names are asked for. With REPORT the
 result line goes to that file; with a fourth word an existing card file is
 replaced without asking. "?" as CSVFILE shows the DOS usage text.
+
+--from-vcard reads vCards (2.1, 3.0, 4.0) into a new card file; what a card
+cannot hold (e-mail, notes, a fourth number, long lines) is listed per card.
+--to-vcard writes the cards as vCard 3.0 in UTF-8; cards marked for
+deletion are left out and listed.
 
 Exit status: 0 converted; 1 empty name, usage shown or a file that cannot
 be opened; 2 CSVFILE does not exist or REPORT cannot be created; 27 the
@@ -301,6 +311,8 @@ replacement was declined. See vokconv(1).
 int main(int argc, char** argv) {
     if (auto option = vok::standardOption(argc, argv))
         return vok::answerStandardOption(*option, "vokconv", HelpText);
+    if (argc > 1 && vokconv::isVcardCommand(argv[1]))
+        return vokconv::runVcardCommand(std::vector<std::string>(argv + 1, argv + argc));
     std::vector<std::string> args;
     for (int i = 1; i < argc && i <= 4; ++i)
         args.emplace_back(argv[i]);

@@ -3,7 +3,7 @@
 # something is missing.
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev tmux clang)
+          libncurses-dev tmux clang abook khard python3-vobject)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
