@@ -339,6 +339,9 @@ struct Editor {
 
     // Editing keys; returns true with result set when the editor is left.
     bool editKey(KeyCode k, int ch, int raw, int& result) {
+        // Linux users type paths with "/".
+        if (mode == EditPath && ch == '/')
+            ch = raw = '\\';
         bool allowed = allowedByMode(context, mode, ch, raw, c, text);
         if (!allowed && mode == EditPath)
             allowed = allowedByMode(context, EditFileName, ch, raw, c, text);

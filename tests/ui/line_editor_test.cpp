@@ -57,6 +57,7 @@ TEST_F(LineEditorTest, ModesAcceptTheirCharacters) {
         {EditText,              "a b,c.d-",   "A B,C.D",   1},
         {EditOutputName,        "a.b.c",      "A.BC",      1},
         {EditPath,              "c:\\\\x:\\y", "C:\\X\\Y",  2},
+        {EditPath,              "/srv//cards", "\\SRV\\CARDS", 1},
         {EditTimeDate,          "3",          "",          1},
         {EditTimeDate,          "2:3:",       "23:",       1},
         {EditTimeDate,          "1959/",      "19",        3},
