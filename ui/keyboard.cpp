@@ -248,6 +248,23 @@ void setStartupKeys(const std::string& keys) {
     k.startKeysTaken = true;
 }
 
+namespace {
+
+// Inside the help viewer a hot key first closes the viewer with Esc; the
+// letter waits until the viewer has returned and then becomes the hot key.
+KeyCode pendHotKey(KeyboardState& k, KeyCode key) {
+    if (k.inHelp) {
+        k.pendingHotLetter = low(key);
+        k.pendingHotKey = CharEsc;
+    } else {
+        k.pendingHotKey = key;
+    }
+    k.keyShift = ShiftEscape;
+    return KeyHotKeyPending;
+}
+
+} // namespace
+
 KeyCode readKey() {
     KeyboardState& k = keyboard();
     takeStartKeysFromOptions();
@@ -347,11 +364,8 @@ KeyCode readKey() {
                     break;
                 }
             }
-            if (isHotKeyLetter(low(key))) {
-                k.pendingHotKey = key;
-                k.keyShift = ShiftEscape;
-                return KeyHotKeyPending;
-            }
+            if (isHotKeyLetter(low(key)))
+                return pendHotKey(k, key);
         }
 
         if (k.keyShift != 0) {
@@ -374,16 +388,8 @@ KeyCode readKey() {
                 auto letter = static_cast<std::uint8_t>('A' + i);
                 key = static_cast<KeyCode>(scan << 8 | letter);
                 k.keyModified = key;
-                if (isHotKeyLetter(letter)) {
-                    if (k.inHelp) {
-                        k.pendingHotLetter = letter;
-                        k.pendingHotKey = CharEsc;
-                    } else {
-                        k.pendingHotKey = key;
-                    }
-                    k.keyShift = ShiftEscape;
-                    return KeyHotKeyPending;
-                }
+                if (isHotKeyLetter(letter))
+                    return pendHotKey(k, key);
                 break;
             }
         }

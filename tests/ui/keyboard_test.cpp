@@ -123,6 +123,14 @@ TEST_F(KeyboardTest, GermanUmlautKeys) {
     key(0x1AF0);
     EXPECT_EQ(readKey(), KeyHotKeyPending);
     EXPECT_EQ(keyboard().pendingHotKey, 0x1A81);
+    // In the help viewer an umlaut hot key waits like any other letter.
+    keyboard().pendingHotKey = 0;
+    keyboard().inHelp = 1;
+    key(0x1AF0);
+    EXPECT_EQ(readKey(), KeyHotKeyPending);
+    EXPECT_EQ(keyboard().pendingHotLetter, 0x81);
+    EXPECT_EQ(keyboard().pendingHotKey, CharEsc);
+    keyboard().inHelp = 0;
     // Other languages keep the raw word.
     catalog().languageIndex = LangUK;
     keyboard().pendingHotKey = 0;
