@@ -35,7 +35,8 @@ const std::string kCard = "MUELLER HANS\nHAUPTSTRASSE 12\n10115 BERLIN\n\n\n"
 std::string vokorgPath() {
     if (const char* p = std::getenv("VOKORG"))
         return p;
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "vokorg").string();
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "vokorg")
+        .string();
 }
 
 // The emulator on its own pty for one benchmark.
@@ -45,8 +46,9 @@ class Organiser {
         char pattern[] = "/tmp/vokpc-bench-XXXXXX";
         dir_ = mkdtemp(pattern);
         std::string pathFile = dir_ + "/pty";
-        std::vector<std::string> args = {vokorgPath(), "--state", dir_ + "/state", "--path-file", pathFile,
-                                          "--baud", std::to_string(bitRate)};
+        std::vector<std::string> args = {vokorgPath(),           "--state", dir_ + "/state",
+                                         "--path-file",          pathFile,  "--baud",
+                                         std::to_string(bitRate)};
         if (throttle)
             args.push_back("--throttle");
         std::vector<char*> argv;
@@ -84,7 +86,9 @@ LinuxPlatform& host() {
     return instance;
 }
 
-int speedCodeOf(int bitRate) { return bitRate == 9600 ? SpeedCode9600 : SpeedCode115200; }
+int speedCodeOf(int bitRate) {
+    return bitRate == 9600 ? SpeedCode9600 : SpeedCode115200;
+}
 
 // Args: bit rate, throttle (0/1), sendDelayTicks.
 void BM_FramesToOrganiser(benchmark::State& state) {
@@ -128,7 +132,8 @@ void BM_FramesToOrganiser(benchmark::State& state) {
     closeLink();
     closePorts();
 
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["bytes_per_s"] =
         benchmark::Counter(static_cast<double>(bytesInLoop), benchmark::Counter::kIsRate);
     state.counters["line_limit_chars_per_s"] = bitRate / 10.0;

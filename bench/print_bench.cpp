@@ -64,10 +64,18 @@ void printLayout(benchmark::State& state, PrintLayout layout) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void BM_PrintLabels(benchmark::State& s) { printLayout(s, LayoutLabels); }
-void BM_PrintList(benchmark::State& s) { printLayout(s, LayoutList); }
-void BM_PrintFullCards(benchmark::State& s) { printLayout(s, LayoutFullCards); }
-void BM_PrintTable(benchmark::State& s) { printLayout(s, LayoutTable); }
+void BM_PrintLabels(benchmark::State& s) {
+    printLayout(s, LayoutLabels);
+}
+void BM_PrintList(benchmark::State& s) {
+    printLayout(s, LayoutList);
+}
+void BM_PrintFullCards(benchmark::State& s) {
+    printLayout(s, LayoutFullCards);
+}
+void BM_PrintTable(benchmark::State& s) {
+    printLayout(s, LayoutTable);
+}
 
 BENCHMARK(BM_PrintLabels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintList)->Unit(benchmark::kMillisecond);

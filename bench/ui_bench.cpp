@@ -43,8 +43,8 @@ void setUp(Platform& tp) {
     installTimerHandler();
     initStore(DefaultStoreSize);
     for (int i = 0; i < 200; ++i) {
-        std::string text = "CARD NUMBER " + std::to_string(1000 + i) +
-                           "\nLINE 2\n\n\n\n0123 456789\nHOME\n\n\n\n";
+        std::string text =
+            "CARD NUMBER " + std::to_string(1000 + i) + "\nLINE 2\n\n\n\n0123 456789\nHOME\n\n\n\n";
         insertSorted(text.c_str(), allocateNumber(), static_cast<std::uint8_t>(i % 3 == 0), 0);
     }
 }
@@ -77,7 +77,7 @@ void KeyToRender(benchmark::State& state) {
     openScreen(0);
     gotoXY(1, 1);
     for (auto _ : state) {
-        tp.pushKey(0x7400, ShiftCtrl);  // Ctrl+Right: through the fold table
+        tp.pushKey(0x7400, ShiftCtrl); // Ctrl+Right: through the fold table
         tp.pushKey(0x1E61);
         KeyCode folded = readKey();
         KeyCode k = readKey();

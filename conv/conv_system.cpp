@@ -157,7 +157,9 @@ void openWindow() {
 void restoreWindow() {
     // Setting the scroll region homes the cursor; the text goes on where
     // it stood, below the banner and the prompts.
-    escape("\x1b[0m\x1b" "7\x1b[r\x1b" "8");
+    escape("\x1b[0m\x1b"
+           "7\x1b[r\x1b"
+           "8");
     escape("\r");
     std::fflush(stdout);
 }
@@ -284,7 +286,8 @@ bool InputFile::plainLine(std::string& line, std::size_t maxChars) {
         --text;
     // The LF counts as a character, a CR LF as one.
     if (text + 1 > maxChars || std::memchr(start, '\r', text) != nullptr ||
-        std::memchr(start, '\0', text) != nullptr || std::memchr(start, EndOfFileByte, text) != nullptr)
+        std::memchr(start, '\0', text) != nullptr ||
+        std::memchr(start, EndOfFileByte, text) != nullptr)
         return false;
     line.assign(start, text);
     line += '\n';

@@ -160,8 +160,8 @@ class Converter {
         if (!report.empty()) {
             OutputFile reportFile;
             if (!reportFile.open(outputPath(report)) ||
-                !reportFile.write(textModeBytes(format(ReportResultFormat, done.cards, output) +
-                                                leftOut)) ||
+                !reportFile.write(
+                    textModeBytes(format(ReportResultFormat, done.cards, output) + leftOut)) ||
                 !reportFile.commit(std::string()))
                 return end(StatusMissing);
         } else {

@@ -36,8 +36,8 @@ bool askRetry() {
         auto ch = upcaseChar(static_cast<std::uint8_t>(word & 0xFF));
         if (letters[0] != 0 && ch == static_cast<std::uint8_t>(letters[0]))
             return true;
-        if (ch == CharEsc || (letters[0] != 0 && letters[1] != 0 &&
-                              ch == static_cast<std::uint8_t>(letters[1])))
+        if (ch == CharEsc ||
+            (letters[0] != 0 && letters[1] != 0 && ch == static_cast<std::uint8_t>(letters[1])))
             return false;
     }
 }
@@ -86,6 +86,8 @@ CriticalAnswer criticalErrorHandler(int errorCode, int deviceWord) {
     return CriticalAnswer::Fail;
 }
 
-void installCriticalErrorHandler() { platform().setCriticalErrorHook(criticalErrorHandler); }
+void installCriticalErrorHandler() {
+    platform().setCriticalErrorHook(criticalErrorHandler);
+}
 
 } // namespace vok

@@ -40,7 +40,9 @@ void clearWorkWindow() {
     clearWindow();
 }
 
-void sendCardsNow() { sendCards(SendMode::Interactive, false); }
+void sendCardsNow() {
+    sendCards(SendMode::Interactive, false);
+}
 
 // The transfer itself ends the blank-lines mode it was started with.
 void sendCardsWithBlankLines() {

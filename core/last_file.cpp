@@ -69,11 +69,17 @@ bool writeNote(const std::string& notePath, const std::string& file, const std::
 
 } // namespace
 
-std::string lastFileNoteName(int portIndex) { return formatText(NoteFormat, {portIndex}); }
+std::string lastFileNoteName(int portIndex) {
+    return formatText(NoteFormat, {portIndex});
+}
 
-std::string lastFileNoteTag() { return lastTag; }
+std::string lastFileNoteTag() {
+    return lastTag;
+}
 
-void resetLastFileNote() { lastTag.clear(); }
+void resetLastFileNote() {
+    lastTag.clear();
+}
 
 int lastFileNote(NoteMode mode) {
     ProcessState& ps = process();

@@ -174,7 +174,8 @@ void loadCatalog() {
     }
 
     bool scrambled = false;
-    std::string extension = language.empty() ? kLanguages[cat.languageIndex].code : upcaseText(language);
+    std::string extension =
+        language.empty() ? kLanguages[cat.languageIndex].code : upcaseText(language);
     if (!language.empty()) {
         language = extension;
         for (int i = 0; i < LanguageCount; ++i) {

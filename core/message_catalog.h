@@ -81,7 +81,9 @@ int defaultLanguage(int countryCode);
 const char* languageCode(int index);
 
 // Shorthand for catalog().text(n).
-inline const char* message(int n) { return catalog().text(n); }
+inline const char* message(int n) {
+    return catalog().text(n);
+}
 
 // Start-up step: chooses the language and file and loads it; prints
 // "File %s not found" and ends with exit code 1 when it is missing.

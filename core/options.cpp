@@ -76,7 +76,9 @@ bool startsWithNoCase(const std::string& word, const char* prefix) {
     return word.size() >= n && strncasecmp(word.c_str(), prefix, n) == 0;
 }
 
-bool programFileExists(const char* name) { return platform().fileExists(programFile(name)); }
+bool programFileExists(const char* name) {
+    return platform().fileExists(programFile(name));
+}
 
 // The dial-limit markers "OPT_DT%s" in the program directory.
 std::optional<std::string> dialLimitMarker() {
@@ -88,7 +90,9 @@ std::optional<std::string> dialLimitMarker() {
 
 } // namespace
 
-const char* optionText(Option option) { return kOptions[static_cast<int>(option)].text; }
+const char* optionText(Option option) {
+    return kOptions[static_cast<int>(option)].text;
+}
 
 Options& options() {
     static Options instance;

@@ -70,7 +70,9 @@ void parseCommandLine(const std::vector<std::string>& words);
 
 // The value of an option, absent when it was not given.
 const std::optional<std::string>& optionValue(Option option);
-inline bool optionGiven(Option option) { return optionValue(option).has_value(); }
+inline bool optionGiven(Option option) {
+    return optionValue(option).has_value();
+}
 void setOptionValue(Option option, std::optional<std::string> value);
 
 // Splits a DOS path into drive ("C:" or ""), directory ("\A\" or ""),

@@ -3,13 +3,13 @@
 
 #include "core/critical_error.h"
 #include "core/exit.h"
+#include "core/help_viewer.h"
 #include "core/hot_keys.h"
+#include "core/last_file.h"
 #include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
 #include "core/recovery.h"
-#include "core/help_viewer.h"
-#include "core/last_file.h"
 #include "core/settings.h"
 #include "core/start_picture.h"
 #include "core/timer.h"
@@ -25,6 +25,7 @@
 #include "link/serial_port.h"
 #include "link/services.h"
 #include "platform/platform.h"
+#include "print/print_dialog.h"
 #include "store/list_line.h"
 #include "store/record_store.h"
 #include "ui/keyboard.h"
@@ -34,7 +35,6 @@
 #include "ui/text_format.h"
 #include "views/card_editor.h"
 #include "views/index_browser.h"
-#include "print/print_dialog.h"
 
 #include <cstring>
 #include <new>
@@ -47,7 +47,6 @@ constexpr std::uint32_t MinimumFreeMemory = 300000;
 constexpr std::uint32_t DefaultStoreSize = 0x30000;
 constexpr int BitRateUnit = 100;
 constexpr int ParkedPrintWaitTicks = 90;
-
 
 constexpr int MainMenuTitleRow = 2;
 constexpr int MainMenuFirstRow = 6;
@@ -67,7 +66,9 @@ constexpr int MainMenuPositions = 8;
 constexpr int MainPositionSettings = 5;
 constexpr KeyCode KeyBrowserItem = KeyF3;
 
-bool catalogHasHandOff() { return catalog().has(MsgHandOffItem); }
+bool catalogHasHandOff() {
+    return catalog().has(MsgHandOffItem);
+}
 
 [[noreturn]] void failStartup(const std::string& name) {
     platform().consoleWrite(formatText(message(MsgCannotAllocate), {name}) + "\n");
@@ -136,9 +137,8 @@ void emptyRecords() {
 void splitNamedFile(const std::string& named) {
     ProcessState& ps = process();
     PathParts parts = splitPath(upcaseText(named));
-    ps.currentFileDrive = !parts.drive.empty()
-                              ? parts.drive
-                              : std::string(1, platform().currentDrive()) + ":";
+    ps.currentFileDrive =
+        !parts.drive.empty() ? parts.drive : std::string(1, platform().currentDrive()) + ":";
     if (!parts.dir.empty() && parts.dir[0] == '\\') {
         ps.currentFileDir = parts.dir;
     } else {
@@ -407,7 +407,9 @@ void runSelection(int position) {
     }
 }
 
-void storeFull() { raiseLoadAbort(RaisedByBreak); }
+void storeFull() {
+    raiseLoadAbort(RaisedByBreak);
+}
 
 } // namespace
 
@@ -418,7 +420,8 @@ void recordsMenu(const char* title) {
         clearWindow();
         setCursorShape(0);
         showFileLine();
-        openMenu(title ? title : message(MsgRecordsTitle), MainMenuTitleRow, RecordsMenuFirstRow, true);
+        openMenu(title ? title : message(MsgRecordsTitle), MainMenuTitleRow, RecordsMenuFirstRow,
+                 true);
         for (int i = 0; i < 4; ++i)
             addMenuItem(message(MsgRecordsItemFirst + i));
 

@@ -3,8 +3,14 @@
 
 namespace vok {
 
-void raiseAbort(int value) { throw AbortPoint{{value}}; }
-void raiseShiftAbort(int value) { throw ShiftAbortPoint{{value}}; }
-void raiseLoadAbort(int value) { throw LoadAbortPoint{{value}}; }
+void raiseAbort(int value) {
+    throw AbortPoint{{value}};
+}
+void raiseShiftAbort(int value) {
+    throw ShiftAbortPoint{{value}};
+}
+void raiseLoadAbort(int value) {
+    throw LoadAbortPoint{{value}};
+}
 
 } // namespace vok

@@ -74,7 +74,9 @@ struct SettingRow {
     ChangeSetting change; // null for the hand-off row
 };
 
-int currentPortChoice() { return portChoiceOfIndex(readPortSetting()); }
+int currentPortChoice() {
+    return portChoiceOfIndex(readPortSetting());
+}
 
 // clang-format off
 // message              help  current choice        change handler
@@ -90,7 +92,9 @@ constexpr SettingRow kSettingRows[SettingRowCount] = {
 // clang-format on
 static_assert(std::size(kSettingRows) == SettingRowCount);
 
-bool markerExists(const std::string& name) { return platform().fileExists(programFile(name)); }
+bool markerExists(const std::string& name) {
+    return platform().fileExists(programFile(name));
+}
 
 // Creating or deleting a marker that fails is passed over: the setting then
 // reads as before at the next drawing.
@@ -120,7 +124,9 @@ std::string dialLimitMarker(int choice) {
     return formatText("OPT_DT%s", {kDialLimitValues[choice]});
 }
 
-std::string printerMarker(int choice) { return formatText("OPT_LPT%d", {choice + 1}); }
+std::string printerMarker(int choice) {
+    return formatText("OPT_LPT%d", {choice + 1});
+}
 
 // The choice of a change: asked (ChoiceAsk) or clicked; ChoiceCancelled
 // when the user left the chooser.
@@ -129,7 +135,8 @@ int obtainChoice(int row, int current, int choice) {
         return choice - ChoiceClicked;
     int chosen;
     do {
-        chosen = chooseSetting(message(kSettingRows[row].message), current, kSettingRows[row].helpTopic);
+        chosen =
+            chooseSetting(message(kSettingRows[row].message), current, kSettingRows[row].helpTopic);
     } while (chosen == ChoiceNoMatch);
     return chosen;
 }
@@ -335,7 +342,9 @@ Settings& settings() {
     return instance;
 }
 
-void resetOptionRows() { settings() = Settings{}; }
+void resetOptionRows() {
+    settings() = Settings{};
+}
 
 int readPortSetting() {
     for (int i = 0; i < 4; ++i)
@@ -370,7 +379,9 @@ int readDialLimitSetting() {
     return DialLimitChoiceDefault;
 }
 
-int readRemoteSetting() { return markerExists(kRemoteMarker) ? 1 : 0; }
+int readRemoteSetting() {
+    return markerExists(kRemoteMarker) ? 1 : 0;
+}
 
 int readPrinterSetting() {
     for (int c = 1; c < PrinterChoices; ++c)
@@ -537,8 +548,8 @@ std::string handOffRowText() {
         auto b = static_cast<std::uint8_t>(bytes[i]);
         if (b == '\r' || b == '\n' || b == 0 || b == 0x1A)
             break;
-        bool markup = b == '^' || b == '|' || b == '[' || b == ']' || b == '~' ||
-                      b == ChoiceDelimiter;
+        bool markup =
+            b == '^' || b == '|' || b == '[' || b == ']' || b == '~' || b == ChoiceDelimiter;
         line += (b < ' ' || markup) ? ' ' : static_cast<char>(b);
     }
     return text.substr(0, at + std::strlen(HandOffOpen)) + line + HandOffClose;

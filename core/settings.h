@@ -71,12 +71,12 @@ struct Settings {
 Settings& settings();
 
 // The current choice of each setting, read from the marker files.
-int readPortSetting();     // 0..3 COM1..COM4 (choice 0, 1, 3, 4), 4 automatic (choice 2)
-int readSpeedSetting();    // 0..3 9600..57600, 4 115200
-int readDisplaySetting();  // 0 colour, 1 monochrome, 2 LCD
+int readPortSetting();      // 0..3 COM1..COM4 (choice 0, 1, 3, 4), 4 automatic (choice 2)
+int readSpeedSetting();     // 0..3 9600..57600, 4 115200
+int readDisplaySetting();   // 0 colour, 1 monochrome, 2 LCD
 int readDialLimitSetting(); // 0..5 for 7, 8, 9, 10, 20, 30; 2 without a marker
-int readRemoteSetting();   // 0 off, 1 on
-int readPrinterSetting();  // 0..2 LPT1..LPT3
+int readRemoteSetting();    // 0 off, 1 on
+int readPrinterSetting();   // 0..2 LPT1..LPT3
 
 // The row's choice as the port table of the serial layer counts it (the
 // port reader's index mapped onto the message's choice order).

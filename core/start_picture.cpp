@@ -36,7 +36,8 @@ bool pictureWanted() {
     for (Option o : kNoPictureOptions)
         if (optionGiven(o))
             return false;
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(platform().currentDrive())));
+    char drive =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(platform().currentDrive())));
     return drive != 'A' && drive != 'B';
 }
 

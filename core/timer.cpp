@@ -41,7 +41,9 @@ TimerState& timer() {
     return instance;
 }
 
-void setTickLinkHooks(const TickLinkHooks& hooks) { linkHooks = hooks; }
+void setTickLinkHooks(const TickLinkHooks& hooks) {
+    linkHooks = hooks;
+}
 
 void resetTimer() {
     timer() = TimerState{};
@@ -55,14 +57,18 @@ void installTimerHandler() {
     timer().installed = true;
 }
 
-void removeTimerHandler() { timer().installed = false; }
+void removeTimerHandler() {
+    timer().installed = false;
+}
 
 void installBreakHandler() {
     breakInstalled = true;
     breakChecking = true;
 }
 
-void setBreakChecking(bool on) { breakChecking = on; }
+void setBreakChecking(bool on) {
+    breakChecking = on;
+}
 
 void timerTick() {
     TimerState& t = timer();

@@ -55,9 +55,13 @@ constexpr int MergePauseTicks = 150;
 constexpr int NoPause = -1;
 constexpr int NormalPauseTicks = 75;
 
-bool unattendedRun() { return process().unattended; }
+bool unattendedRun() {
+    return process().unattended;
+}
 
-void logLine(const std::string& text) { writeLog(text); }
+void logLine(const std::string& text) {
+    writeLog(text);
+}
 
 std::string baseOf(const std::string& name) {
     return name.substr(0, name.find('.'));

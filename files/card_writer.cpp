@@ -165,11 +165,10 @@ bool runDialogue(bool quiet, SaveChoice& c) {
         writeMarkup(message(MsgSavePrompt));
         const std::string start = c.name;
         int flags = (listed ? EditListMode : 0) | (start.empty() ? 0 : EditOfferStart);
-        int result = c.freeName
-                         ? editLine(c.name, EditNameWithExtension, FullNameChars, flags,
-                                    nameFieldContext())
-                         : editLine(c.name, EditFileName, BaseNameChars, flags | EditShowExtension,
-                                    nameFieldContext());
+        int result = c.freeName ? editLine(c.name, EditNameWithExtension, FullNameChars, flags,
+                                           nameFieldContext())
+                                : editLine(c.name, EditFileName, BaseNameChars,
+                                           flags | EditShowExtension, nameFieldContext());
         trimTrailingBlanks(c.name);
         if (result == EditCancelled || c.name.empty() || !isPlainFileName(c.name))
             return false;
@@ -241,8 +240,8 @@ bool writeCards(DosFile& file, const SaveChoice& c, bool cardFile, int kind, Car
 } // namespace
 
 void reportWriteFailure(const std::string& path, ReplaceResult result) {
-    const char* format = message(result == ReplaceResult::Disturbed ? MsgWriteFailedBackupChanged
-                                                                    : MsgWriteFailed);
+    const char* format =
+        message(result == ReplaceResult::Disturbed ? MsgWriteFailedBackupChanged : MsgWriteFailed);
     if (format[0] == '\0')
         format = message(MsgCannotOpen);
     setWindow(WindowContent);

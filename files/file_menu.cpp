@@ -94,9 +94,13 @@ void pause(int ticks) {
     waitForKey(optionGiven(Option::Trace) ? WaitNoLimit : ticks);
 }
 
-void logLine(const std::string& text) { writeLog(text); }
+void logLine(const std::string& text) {
+    writeLog(text);
+}
 
-int noteMode(NoteMode mode) { return lastFileNote(mode); }
+int noteMode(NoteMode mode) {
+    return lastFileNote(mode);
+}
 
 bool noCardFiles() {
     return platform().findFiles(browsePathOf("*.VOK"), false).empty();
@@ -169,8 +173,9 @@ int chosenItem(KeyCode key, const char* letters, std::size_t itemCount, bool hav
     // Del stands for the delete item's letter while cards are loaded.
     if (key == KeyDel && haveCards) {
         const char* withCards = message(MsgLettersWithCards);
-        key = std::strlen(withCards) > DeleteLetter ? static_cast<std::uint8_t>(withCards[DeleteLetter])
-                                                    : 0;
+        key = std::strlen(withCards) > DeleteLetter
+                  ? static_cast<std::uint8_t>(withCards[DeleteLetter])
+                  : 0;
     }
     return menuItemOfKey(key, letters, static_cast<int>(itemCount));
 }
@@ -192,7 +197,8 @@ int fileMenu(FileMenuMode mode, const char* title) {
     }
     for (;;) {
         const bool haveCards = rs.count > 0;
-        const bool firstCard = !haveCards && !ps.currentFileName.empty() && mode == FileMenuLoadFirst;
+        const bool firstCard =
+            !haveCards && !ps.currentFileName.empty() && mode == FileMenuLoadFirst;
         openScreen(haveCards ? HelpMenuWithCards : firstCard ? HelpMenuFirstCard : HelpMenuNoCards);
         showFileLine();
         openMenu(title ? title : message(MsgFileMenuTitle), MenuTitleRow, MenuFirstRow, true);
@@ -363,8 +369,8 @@ void renameCardFile() {
         gotoXY(PromptColumn, PromptRow);
         writeMarkup(message(MsgRenameNewPrompt));
         std::string newName;
-        int result = editLine(newName, EditFileName, BaseNameChars, EditShowExtension,
-                              nameFieldContext());
+        int result =
+            editLine(newName, EditFileName, BaseNameChars, EditShowExtension, nameFieldContext());
         trimTrailingBlanks(newName);
         if (result == EditCancelled || newName.empty() || !isPlainFileName(newName))
             return;

@@ -35,8 +35,10 @@ bool removeIfPresent(const std::string& path) {
     return !p.fileExists(path) || p.deleteFile(path);
 }
 
-bool writeTemporary(const std::string& temp, const std::function<bool(DosFile&)>& write, bool ownerOnly) {
-    std::unique_ptr<DosFile> file = platform().openFile(temp, ownerOnly ? OpenMode::WritePrivate : OpenMode::Write);
+bool writeTemporary(const std::string& temp, const std::function<bool(DosFile&)>& write,
+                    bool ownerOnly) {
+    std::unique_ptr<DosFile> file =
+        platform().openFile(temp, ownerOnly ? OpenMode::WritePrivate : OpenMode::Write);
     if (!file)
         return false;
     bool ok = write(*file);

@@ -196,9 +196,8 @@ int readSnapshot(const std::string& path, bool keepLocation) {
     if (areaBytes < RecordOverhead || areaBytes > largestArea)
         return 0;
     // The area goes from the file straight into the store, in one read.
-    AreaLoad load = loadAreaInPlace(areaBytes, [&file](std::uint8_t* to, std::size_t n) {
-        return file->read(to, n);
-    });
+    AreaLoad load = loadAreaInPlace(
+        areaBytes, [&file](std::uint8_t* to, std::size_t n) { return file->read(to, n); });
     file->close();
     // Garbage behind a good signature reads the text instead.
     if (!load.complete || bytesInUse() + RecordOverhead > areaBytes ||

@@ -144,8 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.clear();
         int csv = readCsvEntry(line, kind, text);
         if (csv > 0) {
-            check(csv >= CsvMinimumFields &&
-                  csv == static_cast<int>(quotedFields(line).size()));
+            check(csv >= CsvMinimumFields && csv == static_cast<int>(quotedFields(line).size()));
             checkCardText(text);
             continue;
         }

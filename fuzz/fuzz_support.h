@@ -3,7 +3,6 @@
 // store's zero rule.
 #pragma once
 
-#include "tests/support/state_reset.h"
 #include "core/exit.h"
 #include "core/message_catalog.h"
 #include "core/options.h"
@@ -13,6 +12,7 @@
 #include "link/serial_port.h"
 #include "platform/test_platform.h"
 #include "store/record_store.h"
+#include "tests/support/state_reset.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"

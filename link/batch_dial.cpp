@@ -7,6 +7,8 @@ void cardFileDialOut() {}
 
 void commandLineDialOut(BatchStart) {}
 
-int idleScreen(bool) { return 0; }
+int idleScreen(bool) {
+    return 0;
+}
 
 } // namespace vok

@@ -57,26 +57,30 @@ static_assert(rowsInOrder(), "rows in the order of LinkCommand");
 
 } // namespace
 
-const CommandRow& commandRow(LinkCommand command) { return kCommands[static_cast<int>(command)]; }
+const CommandRow& commandRow(LinkCommand command) {
+    return kCommands[static_cast<int>(command)];
+}
 
 std::uint16_t sendLinkCommand(LinkCommand command, const std::string& argument, int extraFlags) {
     const CommandRow& row = commandRow(command);
     std::string text = std::string(row.text) + argument;
     if (static_cast<int>(text.size()) < row.padTo)
         text.append(static_cast<std::size_t>(row.padTo) - text.size(), ' ');
-    return sendCommand(text, serialPort().linkSpeedCode, message(row.description), row.flags | extraFlags,
-                       row.timeoutTicks);
+    return sendCommand(text, serialPort().linkSpeedCode, message(row.description),
+                       row.flags | extraFlags, row.timeoutTicks);
 }
 
 std::uint16_t sendRecordCommand(LinkCommand command, int number) {
     const CommandRow& row = commandRow(command);
     int n = std::abs(number);
     int flags = row.flags | ((n & RecordNumberMark) ? SendTwoAttempts : 0);
-    return sendWithCheck(row.text[0], formatText("%05d", {n & (RecordNumberMark - 1)}), message(row.description),
-                         flags, row.timeoutTicks);
+    return sendWithCheck(row.text[0], formatText("%05d", {n & (RecordNumberMark - 1)}),
+                         message(row.description), flags, row.timeoutTicks);
 }
 
-std::string recoveryFrameData() { return "99999" + std::string(RecoveryNewlines, '\n'); }
+std::string recoveryFrameData() {
+    return "99999" + std::string(RecoveryNewlines, '\n');
+}
 
 std::string starterCardData() {
     std::string text;

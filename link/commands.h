@@ -60,11 +60,11 @@ enum class LinkCommand {
 
 struct CommandRow {
     LinkCommand command;
-    const char* text;    // sent first; the argument follows
-    int description;     // message naming it
-    int flags;           // sendCommand flags
+    const char* text; // sent first; the argument follows
+    int description;  // message naming it
+    int flags;        // sendCommand flags
     std::uint16_t timeoutTicks;
-    int padTo;           // the whole text is space-padded to this length
+    int padTo; // the whole text is space-padded to this length
 };
 
 constexpr int LinkCommandCount = static_cast<int>(LinkCommand::Count);
@@ -74,7 +74,8 @@ const CommandRow& commandRow(LinkCommand command);
 
 // Sends a command of the table with its argument after the command text,
 // padded as the table says; extraFlags are added to the table's flags.
-std::uint16_t sendLinkCommand(LinkCommand command, const std::string& argument = {}, int extraFlags = 0);
+std::uint16_t sendLinkCommand(LinkCommand command, const std::string& argument = {},
+                              int extraFlags = 0);
 // Sends a per-record command ('D' or 'S' rows): the number's five digits
 // (made positive, the 0x4000 mark removed) with check digits; the mark
 // selects two attempts.

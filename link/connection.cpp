@@ -42,9 +42,13 @@ constexpr char kIdentification[] = "VOKPC DESKTOP LINK\n"
                                    "-";
 static_assert(sizeof kIdentification - 1 == 123, "the identification text has 123 characters");
 
-std::uint8_t low(LinkResult r) { return static_cast<std::uint8_t>(r & 0xFF); }
+std::uint8_t low(LinkResult r) {
+    return static_cast<std::uint8_t>(r & 0xFF);
+}
 
-int nextLowerCode(int code) { return code - 1 < FirstLinkCode ? LastLinkCode : code - 1; }
+int nextLowerCode(int code) {
+    return code - 1 < FirstLinkCode ? LastLinkCode : code - 1;
+}
 
 LinkResult probe() {
     sendByte(ByteEnq);
@@ -122,7 +126,9 @@ const std::string& identificationText() {
     return text;
 }
 
-void sendIdentification() { sendRecordFrame(identificationText(), IdentificationNumber, IdentificationStatus); }
+void sendIdentification() {
+    sendRecordFrame(identificationText(), IdentificationNumber, IdentificationStatus);
+}
 
 const char* answerName(int code) {
     if (code == ByteAck)
@@ -154,7 +160,8 @@ int connect(int startCode, int flags) {
         int code = startCode;
         for (int i = 0; i < BitRatesPerPass; ++i) {
             if (!quiet && !firstBitRate)
-                showTitle(formatText(message(MsgTryingBitRate), {bitRateOfCode(code)}), progressRow);
+                showTitle(formatText(message(MsgTryingBitRate), {bitRateOfCode(code)}),
+                          progressRow);
             firstBitRate = false;
             if (sp.tryOtherPort)
                 selectPort(0);
@@ -176,7 +183,8 @@ int connect(int startCode, int flags) {
             }
             if (connected) {
                 if (!quiet)
-                    showTitle(formatText(message(MsgConnectedAt), {bitRateOfCode(code)}), progressRow);
+                    showTitle(formatText(message(MsgConnectedAt), {bitRateOfCode(code)}),
+                              progressRow);
                 sp.linkSpeedCode = code;
                 sp.tryOtherPort = false;
                 return ConnectOk;

@@ -20,7 +20,9 @@ int remoteTransfer() {
 
 void unattendedRemoteRun() {}
 
-int remoteLoginPoll() { return 1; }
+int remoteLoginPoll() {
+    return 1;
+}
 
 void endAbandonedDial() {
     DialOutState& d = dialOutState();

@@ -8,7 +8,7 @@
 namespace vok {
 
 struct DialOutState {
-    std::string dialNumber; // the number dialled last, kept by snapshots
+    std::string dialNumber;     // the number dialled last, kept by snapshots
     bool dialConnected = false; // the organiser reported the remote connection
     bool dialWaiting = false;   // the elapsed dial time is on the screen
 };

@@ -24,9 +24,13 @@ constexpr char kHiddenText[] = "*****";
 constexpr char kResendPrefix[] = "Resending:";
 constexpr char kFrameTraceFormat[] = "Status Byte=$%02X, Checksum=$%s, Size=%d\r\n";
 
-int signedByte(char c) { return static_cast<signed char>(c); }
+int signedByte(char c) {
+    return static_cast<signed char>(c);
+}
 
-std::uint8_t low(LinkResult r) { return static_cast<std::uint8_t>(r & 0xFF); }
+std::uint8_t low(LinkResult r) {
+    return static_cast<std::uint8_t>(r & 0xFF);
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -129,9 +133,10 @@ std::uint16_t sendCommand(const std::string& command, int speedCode, const std::
                 ++naks;
             formatLineError(r);
             std::string answerLine =
-                (r & ResultFailed) ? sp.statusText
-                                   : formatText(message(MsgCommandAnswer),
-                                                {static_cast<int>(answer), answerName(answer), sp.statusText});
+                (r & ResultFailed)
+                    ? sp.statusText
+                    : formatText(message(MsgCommandAnswer),
+                                 {static_cast<int>(answer), answerName(answer), sp.statusText});
             if (answer != ByteNak)
                 writeLogError(answerLine);
             if (traceOn()) {
@@ -160,8 +165,8 @@ std::string withCheckDigits(char letter, const std::string& payload) {
 
 std::uint16_t sendWithCheck(char letter, const std::string& payload, const std::string& description,
                             int flags, std::uint16_t timeoutTicks) {
-    return sendCommand(withCheckDigits(letter, payload), serialPort().linkSpeedCode, description, flags,
-                       timeoutTicks);
+    return sendCommand(withCheckDigits(letter, payload), serialPort().linkSpeedCode, description,
+                       flags, timeoutTicks);
 }
 
 std::string frameText(const std::string& data, int number) {
@@ -204,8 +209,8 @@ std::uint16_t sendRecordFrame(const std::string& data, int number, int statusAnd
     for (int attempt = 0; attempt < FrameAttempts; ++attempt) {
         bool tracing = traceOn() && !quiet;
         if (tracing)
-            writeText(std::string("\r") + (attempt > 0 ? kResendPrefix : "") + "\n" + display + "<" +
-                      static_cast<char>(CornerGlyph) + "\r\n");
+            writeText(std::string("\r") + (attempt > 0 ? kResendPrefix : "") + "\n" + display +
+                      "<" + static_cast<char>(CornerGlyph) + "\r\n");
         if (!sendBytes(wire) && tracing)
             writeText(formatText(message(MsgFrameLineError), {sp.statusText}));
         sendByte(status);
@@ -215,12 +220,13 @@ std::uint16_t sendRecordFrame(const std::string& data, int number, int statusAnd
         if (quiet)
             return 0;
         if (traceOn()) {
-            writeText(formatText(kFrameTraceFormat,
-                                 {static_cast<int>(status), check, static_cast<int>(frame.size())}));
+            writeText(formatText(kFrameTraceFormat, {static_cast<int>(status), check,
+                                                     static_cast<int>(frame.size())}));
             if (answer != ByteAck) {
                 formatLineError(r);
-                writeText(formatText(message(MsgFrameNotAcknowledged),
-                                     {static_cast<int>(answer), answerName(answer), sp.statusText}));
+                writeText(
+                    formatText(message(MsgFrameNotAcknowledged),
+                               {static_cast<int>(answer), answerName(answer), sp.statusText}));
                 checkTransferKey();
             }
         }

@@ -84,12 +84,12 @@ std::uint16_t frameChecksum(const std::string& text, std::uint8_t status);
 int receiveLine(std::string& buffer);
 
 struct FrameCheck {
-    bool ok = false;         // the checksum matches
-    bool hasEnd = false;     // a newline was found (the status is valid)
-    std::uint16_t sum = 0;   // computed
+    bool ok = false;       // the checksum matches
+    bool hasEnd = false;   // a newline was found (the status is valid)
+    std::uint16_t sum = 0; // computed
     std::uint16_t expected = 0xFFFF;
     std::uint8_t status = 0;
-    int size = 0;            // the text before the last newline, plus 1
+    int size = 0; // the text before the last newline, plus 1
 };
 // Verifies a received frame and cuts the buffer to its number line and
 // data. A frame without a newline never passes.

@@ -23,8 +23,8 @@ std::string timeStamp(char c) {
         return formatText(" %02d/%02d/%02d %02d:%02d:%02d ",
                           {now.day, now.month, year, now.hour, now.minute, now.second});
     return formatText("%02d:%02d%c%02d-%02d-%02d",
-                      {now.hour, now.minute, static_cast<int>(static_cast<unsigned char>(c)), now.day,
-                       now.month, year});
+                      {now.hour, now.minute, static_cast<int>(static_cast<unsigned char>(c)),
+                       now.day, now.month, year});
 }
 
 const std::string& writeLog(const std::string& text) {
@@ -69,8 +69,12 @@ void writeLogError(const std::string& text) {
     log.pendingLine.clear();
 }
 
-void setPendingLogLine(const std::string& text) { linkLog().pendingLine = text; }
+void setPendingLogLine(const std::string& text) {
+    linkLog().pendingLine = text;
+}
 
-void clearPendingLogLine() { linkLog().pendingLine.clear(); }
+void clearPendingLogLine() {
+    linkLog().pendingLine.clear();
+}
 
 } // namespace vok

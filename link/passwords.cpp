@@ -186,7 +186,9 @@ bool savePasswords() {
                                            platform().localDateTime().hundredths * 0x0101u);
     const auto bytes = scramblePasswords(passwords(), seed);
     ReplaceNames names{passwordFile(), {}, {}, true};
-    auto write = [&](DosFile& file) { return file.write(bytes.data(), bytes.size()) == bytes.size(); };
+    auto write = [&](DosFile& file) {
+        return file.write(bytes.data(), bytes.size()) == bytes.size();
+    };
     return replaceFile(names, write) == ReplaceResult::Replaced;
 }
 

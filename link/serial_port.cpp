@@ -40,13 +40,15 @@ constexpr StatusName kStatusNames[] = {
 };
 // clang-format on
 
-bool transmitterIdle(std::uint8_t lsr) { return (lsr & TransmitterBits) == TransmitterBits; }
+bool transmitterIdle(std::uint8_t lsr) {
+    return (lsr & TransmitterBits) == TransmitterBits;
+}
 
 LineFormat formatOf(std::uint8_t lineParameters) {
     // Word length 8 (bits 0 and 1 set) without parity (bit 3 clear) is 8N1;
     // everything else runs as the link's 7E1.
     return (lineParameters & 0x03) == 0x03 && (lineParameters & 0x08) == 0 ? LineFormat::EightNone
-                                                                            : LineFormat::SevenEven;
+                                                                           : LineFormat::SevenEven;
 }
 
 } // namespace
@@ -56,7 +58,9 @@ SerialPort& serialPort() {
     return instance;
 }
 
-bool portExists(int index) { return platform().serialPortExists(index & 3); }
+bool portExists(int index) {
+    return platform().serialPortExists(index & 3);
+}
 
 bool selectPort(int index) {
     SerialPort& sp = serialPort();
@@ -139,7 +143,9 @@ void resetModemLines() {
     discardReceived();
 }
 
-void PortPoller::pause() { idlePoint(); }
+void PortPoller::pause() {
+    idlePoint();
+}
 
 LinkResult waitTransmitterIdle(std::uint8_t value) {
     std::uint8_t lsr = readLineStatus();
@@ -231,12 +237,15 @@ bool formatLineError(LinkResult result) {
     sp.statusText.clear();
     if (result & ResultFailedOrLineError) {
         const char* name = lineStatusText(result);
-        sp.statusText = formatText(message(MsgLineError), {static_cast<int>(result), name ? name : ""});
+        sp.statusText =
+            formatText(message(MsgLineError), {static_cast<int>(result), name ? name : ""});
     }
     return !sp.statusText.empty();
 }
 
-void pauseTicks(std::uint16_t ticks) { waitOnCounter(&TimerState::waitTicks, ticks); }
+void pauseTicks(std::uint16_t ticks) {
+    waitOnCounter(&TimerState::waitTicks, ticks);
+}
 
 void spinWait(int n) {
     for (int i = 0; i < n; ++i)

@@ -79,7 +79,9 @@ struct SerialPort {
 SerialPort& serialPort();
 
 // True while the trace is on (the third state of linkTrace).
-inline bool traceOn() { return serialPort().linkTrace == LinkTrace::On; }
+inline bool traceOn() {
+    return serialPort().linkTrace == LinkTrace::On;
+}
 
 // Selects port 0..3 (index masked); false when the port does not exist
 // (no device), in which case the link addresses no port until another is

@@ -12,14 +12,18 @@ namespace vok {
 
 namespace {
 
-bool portDataReady() { return readLineStatus() & LsrDataReady; }
+bool portDataReady() {
+    return readLineStatus() & LsrDataReady;
+}
 
 std::uint8_t portReadByte() {
     SerialPort& sp = serialPort();
     return sp.device ? sp.device->readByte() : 0;
 }
 
-void setTrace(bool on) { serialPort().linkTrace = on ? LinkTrace::On : LinkTrace::Absent; }
+void setTrace(bool on) {
+    serialPort().linkTrace = on ? LinkTrace::On : LinkTrace::Absent;
+}
 
 } // namespace
 

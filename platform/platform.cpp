@@ -15,6 +15,8 @@ Platform& platform() {
     return *current;
 }
 
-void setPlatform(Platform* p) { current = p; }
+void setPlatform(Platform* p) {
+    current = p;
+}
 
 } // namespace vok

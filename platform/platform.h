@@ -28,8 +28,12 @@ using TextScreen = std::array<Cell, ScreenColumns * ScreenRows>;
 constexpr Cell makeCell(std::uint8_t ch, std::uint8_t attr) {
     return static_cast<Cell>(ch | (attr << 8));
 }
-constexpr std::uint8_t cellChar(Cell c) { return static_cast<std::uint8_t>(c & 0xFF); }
-constexpr std::uint8_t cellAttr(Cell c) { return static_cast<std::uint8_t>(c >> 8); }
+constexpr std::uint8_t cellChar(Cell c) {
+    return static_cast<std::uint8_t>(c & 0xFF);
+}
+constexpr std::uint8_t cellAttr(Cell c) {
+    return static_cast<std::uint8_t>(c >> 8);
+}
 
 enum class CursorShape { Hidden, Normal, Block };
 
@@ -208,8 +212,7 @@ class Platform {
     virtual std::string hostPath(const std::string& dosPath) = 0;
     // Entries matching a pattern ("C:\DIR\*.VOK"); directories only when
     // directories is set (then "." and ".." too where they exist).
-    virtual std::vector<DirEntry> findFiles(const std::string& pattern,
-                                            bool directories) = 0;
+    virtual std::vector<DirEntry> findFiles(const std::string& pattern, bool directories) = 0;
     virtual bool fileExists(const std::string& dosPath) = 0;
     virtual long fileLength(const std::string& dosPath) = 0; // -1: none
     // When a file was last written, in nanoseconds of the host's clock;

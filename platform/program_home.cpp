@@ -74,8 +74,8 @@ bool linkSharedFiles(const std::string& dir, const std::string& shareDir, std::s
             std::string to(target, static_cast<std::size_t>(n));
             struct stat st {};
             std::size_t slash = to.rfind('/');
-            bool ours = slash != std::string::npos && to.compare(slash + 1, std::string::npos,
-                                                                 e->d_name) == 0;
+            bool ours = slash != std::string::npos &&
+                        to.compare(slash + 1, std::string::npos, e->d_name) == 0;
             if (ours && ::stat(path.c_str(), &st) != 0)
                 ::unlink(path.c_str());
         }

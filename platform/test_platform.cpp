@@ -64,7 +64,9 @@ TestPlatform::~TestPlatform() {
     std::filesystem::remove_all(root_, ec);
 }
 
-std::string TestPlatform::hostProgramDir() const { return root_ + "/PROG"; }
+std::string TestPlatform::hostProgramDir() const {
+    return root_ + "/PROG";
+}
 
 void TestPlatform::writeHostFile(const std::string& dosPath, const std::string& bytes) {
     std::string host = files.hostPath(dosPath);

@@ -27,8 +27,8 @@ class TestPlatform : public Platform {
     ~TestPlatform() override;
 
     // --- Test controls ----------------------------------------------------
-    std::string root() const { return root_; }            // host dir of C:
-    std::string hostProgramDir() const;                  // host dir of C:\PROG
+    std::string root() const { return root_; } // host dir of C:
+    std::string hostProgramDir() const;        // host dir of C:\PROG
     void writeHostFile(const std::string& dosPath, const std::string& bytes);
     std::string readHostFile(const std::string& dosPath);
     void pushKey(std::uint16_t word, std::uint8_t shiftFlags = 0);
@@ -44,7 +44,7 @@ class TestPlatform : public Platform {
     // Screen read-back.
     std::string rowText(int row) const; // 0-based row, 80 characters
     std::uint8_t attrAt(int column, int row) const;
-    std::string screenText() const;     // 25 rows joined by '\n'
+    std::string screenText() const; // 25 rows joined by '\n'
     void breakNow(bool withShift = false);
     // Console output written through consoleWrite.
     std::string console;

@@ -53,7 +53,9 @@ constexpr const char* FormatterArguments = "/f:VOK_P.TXT /y:%d \"/p:%s\"";
 
 // Leaving a prompt: back to the print menu, unless a hot key waits to be
 // dispatched by the main loop.
-int promptLeft() { return keyboard().keyShift == ShiftEscape ? 0 : 1; }
+int promptLeft() {
+    return keyboard().keyShift == ShiftEscape ? 0 : 1;
+}
 
 void clearRows(int from, int to) {
     for (int row = from; row <= to; ++row) {
@@ -81,7 +83,9 @@ int showFailure(const std::string& name) {
 }
 
 // -1 when the menu is left.
-int readLayout() { return readMenuItem(message(MsgPrintLetters), PrintLayoutCount); }
+int readLayout() {
+    return readMenuItem(message(MsgPrintLetters), PrintLayoutCount);
+}
 
 bool openMenuScreen(bool& marked) {
     RecordStore& rs = recordStore();
@@ -140,18 +144,17 @@ bool askFormatterHeading(FormatterHeading& h) {
     if (editLine(h.number, EditDigits, NumberFieldLength, NumberEditFlags) == EditCancelled)
         return false;
     // Only digits go into the batch line.
-    h.number.erase(std::remove_if(h.number.begin(), h.number.end(),
-                                  [](char c) { return c < '0' || c > '9'; }),
-                   h.number.end());
+    h.number.erase(
+        std::remove_if(h.number.begin(), h.number.end(), [](char c) { return c < '0' || c > '9'; }),
+        h.number.end());
     if (h.number.empty())
         h.number.assign(1, '0');
     return true;
 }
 
 std::string formatterArguments(const PrintJob& job, const FormatterHeading& h) {
-    std::string args =
-        formatText(FormatterArguments, {PrintOutputPromptRow + FormatterRowOffset,
-                                        message(MsgFormatterTitleArg)});
+    std::string args = formatText(FormatterArguments, {PrintOutputPromptRow + FormatterRowOffset,
+                                                       message(MsgFormatterTitleArg)});
     if (job.layout == LayoutLabels)
         args += " /l";
     if (job.layout == LayoutTable && !h.heading.empty())

@@ -46,7 +46,9 @@ std::string trimmed(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+bool blank(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
 
 // The card's fields, padded to their widths (trimmed with the TAB
 // separator). They are copies: the store's field buffers stay as they are.
@@ -87,9 +89,9 @@ bool printLabel(const PrintJob& job, const CardFields& f, PrintOutput& out) {
 }
 
 bool printListLine(const PrintJob& job, int number, const CardFields& f, PrintOutput& out) {
-    return out.writeLine(formatText("%5d. %s %c%s%c%s",
-                                    {number, f[Line1], job.separator, f[Number1], job.separator,
-                                     trimmed(f[Label1])}));
+    return out.writeLine(
+        formatText("%5d. %s %c%s%c%s", {number, f[Line1], job.separator, f[Number1], job.separator,
+                                        trimmed(f[Label1])}));
 }
 
 bool printFullCard(const PrintJob& job, int number, const CardFields& f, PrintOutput& out) {
@@ -149,8 +151,8 @@ bool printTableLine(PrintJob& job, const CardFields& f, PrintOutput& out) {
     std::string number1 = f[Number1].substr(0, static_cast<std::size_t>(job.numberWidth1));
     std::string number2 = f[Number2].substr(0, static_cast<std::size_t>(job.numberWidth2));
     const char s = job.separator;
-    return out.writeLine(formatText(" %s%c%s%c%s%c%s%c%s", {name, s, f[Line2], s, number1, s,
-                                                             number2, s, trimmed(f[Line3])}));
+    return out.writeLine(formatText(
+        " %s%c%s%c%s%c%s%c%s", {name, s, f[Line2], s, number1, s, number2, s, trimmed(f[Line3])}));
 }
 
 int widenNumberColumn(int width) {
@@ -187,9 +189,13 @@ bool PrintOutput::finish(const PrintJob&) {
     return healthy();
 }
 
-bool PrintOutput::healthy() const { return !failed && criticalErrorCount() == 0; }
+bool PrintOutput::healthy() const {
+    return !failed && criticalErrorCount() == 0;
+}
 
-int labelHeightOf(int typed) { return typed < LabelSizeAsLines ? 3 * typed + 3 : typed; }
+int labelHeightOf(int typed) {
+    return typed < LabelSizeAsLines ? 3 * typed + 3 : typed;
+}
 
 int labelSpacing(const PrintJob& job) {
     if (job.output != OutputPrinter)

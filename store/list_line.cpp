@@ -22,7 +22,9 @@ std::string fieldText(int field) {
     return std::string(fieldBuffer(field), static_cast<std::size_t>(fieldWidth(field)));
 }
 
-long as32(long v) { return static_cast<long>(static_cast<std::uint32_t>(v)); }
+long as32(long v) {
+    return static_cast<long>(static_cast<std::uint32_t>(v));
+}
 
 } // namespace
 
@@ -45,14 +47,14 @@ void drawListLine(int position, int row) {
         s.outputAttribute = AttrMonoReverse;
     writeChar(stateChar);
     splitCard(position);
-    writeText(formatText("%4d. %s  %s %s \r", {position + 1, fieldText(Line1),
-                                               fieldText(Number1), fieldText(Label1)}));
+    writeText(formatText("%4d. %s  %s %s \r",
+                         {position + 1, fieldText(Line1), fieldText(Number1), fieldText(Label1)}));
     if (process().monoDisplay)
         setAttribute(s.currentAttribute);
 }
 
-void reportRecordFormatError(int field, int length, long textPos, long cardPlace,
-                             long bufferPlace, int width) {
+void reportRecordFormatError(int field, int length, long textPos, long cardPlace, long bufferPlace,
+                             int width) {
     ScreenState& s = screen();
     hidePointer();
     const TextScreen cells = platform().videoMemory();
@@ -62,8 +64,9 @@ void reportRecordFormatError(int field, int length, long textPos, long cardPlace
 
     setWindow(WindowFull);
     setAttribute(AttrNormal);
-    writeText(formatText("i=%d, j=%d, p=%08lX, rec_p=%08lX, p_rec=%08lX (%d)",
-                         {field, length, as32(textPos), as32(cardPlace), as32(bufferPlace), width}));
+    writeText(
+        formatText("i=%d, j=%d, p=%08lX, rec_p=%08lX, p_rec=%08lX (%d)",
+                   {field, length, as32(textPos), as32(cardPlace), as32(bufferPlace), width}));
     showTitle(ReportTitle, ReportRow);
     KeyCode key = waitKey();
     if (key == KeyEsc)

@@ -11,8 +11,8 @@ void drawListLine(int position, int row);
 // The field-format report: a diagnostic line at the top left, "Record
 // Format Error" on screen line 18, a wait for a key (Esc ends the program),
 // then the screen as it was.
-void reportRecordFormatError(int field, int length, long textPos, long cardPlace,
-                             long bufferPlace, int width);
+void reportRecordFormatError(int field, int length, long textPos, long cardPlace, long bufferPlace,
+                             int width);
 
 // Start-up: the store reports format errors here and redraws the record
 // counts after every mark change.

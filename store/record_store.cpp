@@ -172,7 +172,8 @@ AreaLoad loadArea(const std::uint8_t* data, std::size_t length) {
     return result;
 }
 
-AreaLoad loadAreaInPlace(std::size_t length, const std::function<std::size_t(std::uint8_t*, std::size_t)>& read) {
+AreaLoad loadAreaInPlace(std::size_t length,
+                         const std::function<std::size_t(std::uint8_t*, std::size_t)>& read) {
     startNewArea();
     std::size_t wanted = std::min<std::size_t>(length, gStore.storeSize);
     std::size_t got = std::min(read(raw(), wanted), wanted);

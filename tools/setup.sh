@@ -3,7 +3,7 @@
 # something is missing. `setup.sh --only P...` installs just those packages.
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev tmux clang abook khard python3-vobject)
+          libncurses-dev tmux clang clang-format abook khard python3-vobject)
 if [ "${1:-}" = --only ]; then
   shift
   packages=("$@")

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The whole test run: a warnings-as-errors build with every test, then the
-# same tests under the address and undefined-behaviour sanitizers.
+# The whole test run: the format check, a warnings-as-errors build with
+# every test, then the same tests under the address and undefined-behaviour
+# sanitizers.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+"$src/tools/setup.sh"
+"$src/tools/check-format.sh"
 "$src/tools/build.sh" "$src/build" -DVOKPC_WERROR=ON
 (cd "$src/build" && ctest --output-on-failure -j"$jobs")
 # The Debian package, unpacked into a scratch root, and its program run once.

@@ -192,6 +192,8 @@ std::string programPath() {
     return path;
 }
 
-bool programFileExists(const std::string& name) { return fileExists(programPath(name)); }
+bool programFileExists(const std::string& name) {
+    return fileExists(programPath(name));
+}
 
 } // namespace vok

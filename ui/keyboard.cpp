@@ -68,14 +68,20 @@ constexpr KeyCode KeyAltSlashRaw = 0x3500;
 constexpr KeyCode KeyCtrlEnter = 0x1C0A, KeyCtrlPadEnter = 0xE00A;
 constexpr KeyCode KeyAltPadEnter = 0xA600, KeyAltPadEnter2 = 0x9F00;
 
-std::uint8_t low(KeyCode k) { return static_cast<std::uint8_t>(k & 0xFF); }
-std::uint8_t high(KeyCode k) { return static_cast<std::uint8_t>(k >> 8); }
+std::uint8_t low(KeyCode k) {
+    return static_cast<std::uint8_t>(k & 0xFF);
+}
+std::uint8_t high(KeyCode k) {
+    return static_cast<std::uint8_t>(k >> 8);
+}
 
 bool isHotKeyLetter(std::uint8_t letter) {
     return letter != 0 && std::strchr(message(MsgHotKeyLetters), letter) != nullptr;
 }
 
-void remotePoll() { keyReaderCalls().remoteLoginPoll(); }
+void remotePoll() {
+    keyReaderCalls().remoteLoginPoll();
+}
 
 void takeStartKeysFromOptions() {
     KeyboardState& k = keyboard();
@@ -328,8 +334,8 @@ KeyCode readKey() {
         } else if (key == KeyAltSlashRaw) {
             key = KeyAltSlash;
             k.keyVariant = 1;
-        } else if (high(key) == ScanAltIns || high(key) == ScanCtrlIns ||
-                   high(key) == ScanAltDel || high(key) == ScanCtrlDel) {
+        } else if (high(key) == ScanAltIns || high(key) == ScanCtrlIns || high(key) == ScanAltDel ||
+                   high(key) == ScanCtrlDel) {
             k.keyShift = high(key);
             key = (high(key) == ScanAltIns || high(key) == ScanCtrlIns) ? KeyIns : KeyDel;
             k.keyCtrl = 0;
@@ -378,7 +384,8 @@ KeyCode readKey() {
         if ((flags & ShiftAlt) && low(key) == 0) {
             std::uint8_t scan = high(key);
             if (scan == ScanAlt0 || (scan >= ScanAlt1 && scan <= ScanAlt9)) {
-                std::uint8_t digit = scan == ScanAlt0 ? '0' : static_cast<std::uint8_t>(scan - 0x47);
+                std::uint8_t digit =
+                    scan == ScanAlt0 ? '0' : static_cast<std::uint8_t>(scan - 0x47);
                 k.keyModified = digit;
                 return digit;
             }
@@ -450,6 +457,8 @@ int pollKey(int mode) {
     return 0;
 }
 
-void setKeyboardRate(std::uint16_t setting) { keyboard().keyboardRate = setting; }
+void setKeyboardRate(std::uint16_t setting) {
+    keyboard().keyboardRate = setting;
+}
 
 } // namespace vok

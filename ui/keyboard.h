@@ -16,7 +16,7 @@ using KeyCode = std::uint16_t;
 
 constexpr KeyCode KeyEsc = 0x011B;
 constexpr KeyCode KeyEnter = 0x1C0D;
-constexpr KeyCode KeyConfirm = 0xE00D;    // Enter with a modifier, keypad Enter
+constexpr KeyCode KeyConfirm = 0xE00D; // Enter with a modifier, keypad Enter
 constexpr KeyCode KeyTab = 0x0F09;
 constexpr KeyCode KeySpace = 0x3920;
 constexpr KeyCode KeyBackspace = 0x0E08;
@@ -52,7 +52,9 @@ constexpr KeyCode KeyHotKeyPending = 0x001B;
 constexpr KeyCode KeyListEntry = 0xC000;
 
 // Function key Fn (n = 1 ... 10).
-constexpr KeyCode functionKey(int n) { return static_cast<KeyCode>((0x3B + n - 1) << 8); }
+constexpr KeyCode functionKey(int n) {
+    return static_cast<KeyCode>((0x3B + n - 1) << 8);
+}
 
 constexpr std::uint8_t CharEsc = 27;
 constexpr std::uint8_t CharBell = 7;

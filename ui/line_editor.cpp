@@ -35,9 +35,15 @@ constexpr int ExtensionFileKindCsv = 3;
 constexpr int TextCardPositions = 120; // Line1..Line5, 24 cells each
 constexpr int NumberPairCells = 42;    // a number of 32 and its label of 10
 
-bool isAsciiLetter(int ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-bool isDigit(int ch) { return ch >= '0' && ch <= '9'; }
-bool inSet(int ch, const char* set) { return ch != 0 && std::strchr(set, ch) != nullptr; }
+bool isAsciiLetter(int ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+bool isDigit(int ch) {
+    return ch >= '0' && ch <= '9';
+}
+bool inSet(int ch, const char* set) {
+    return ch != 0 && std::strchr(set, ch) != nullptr;
+}
 
 bool fileNameChar(int ch) {
     return isAsciiLetter(ch) || isDigit(ch) || inSet(ch, FileNameExtras) || ch >= 0x80;
@@ -117,7 +123,9 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     return true;
 }
 
-void bell() { writeChar(CharBell); }
+void bell() {
+    writeChar(CharBell);
+}
 
 void clearPreview(int flags, const EditContext& context) {
     showCardPreview(-1, flags, "", context);
@@ -519,13 +527,15 @@ void showCardPreview(int position, int flags, const std::string& highlight,
         if (process().monoDisplay)
             s.outputAttribute = AttrMonoBright;
         for (int f = 0; f < CardFieldCount; ++f)
-            store.fieldBuffers[static_cast<std::size_t>(kFieldSlots[f].offset + kFieldSlots[f].width)] = '\n';
+            store.fieldBuffers[static_cast<std::size_t>(kFieldSlots[f].offset +
+                                                        kFieldSlots[f].width)] = '\n';
         std::string joined(store.fieldBuffers.data(),
                            strnlen(store.fieldBuffers.data(), store.fieldBuffers.size()));
         std::size_t at = highlight.empty() ? std::string::npos : joined.find(highlight);
         if (at != std::string::npos) {
-            int editPosition =
-                static_cast<int>(at) - static_cast<int>(std::count(joined.begin(), joined.begin() + static_cast<long>(at), '\n'));
+            int editPosition = static_cast<int>(at) -
+                               static_cast<int>(std::count(
+                                   joined.begin(), joined.begin() + static_cast<long>(at), '\n'));
             int column = 0, line = 0;
             if (context.positionToField) {
                 context.positionToField(editPosition, column, line);

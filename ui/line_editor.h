@@ -43,9 +43,9 @@ constexpr int EditCancelled = 0;
 constexpr int EditTyped = -1;
 
 struct LineEditorState {
-    std::string searchText;   // what the last list search looked for
-    int previewedCard = -1;   // card in the preview window, -1 none
-    int dialRotation = 0;     // where the dial-number choice goes on
+    std::string searchText; // what the last list search looked for
+    int previewedCard = -1; // card in the preview window, -1 none
+    int dialRotation = 0;   // where the dial-number choice goes on
 };
 
 LineEditorState& lineEditor();

@@ -19,11 +19,17 @@ constexpr int KeyBarRow = 19;
 constexpr int HintCells = 10;
 constexpr int FlashTicks = 2;
 
-bool unattended() { return process().unattended; }
+bool unattended() {
+    return process().unattended;
+}
 
-void setTrace(bool on) { keyReaderCalls().setLinkTrace(on); }
+void setTrace(bool on) {
+    keyReaderCalls().setLinkTrace(on);
+}
 
-void bell() { writeChar(CharBell); }
+void bell() {
+    writeChar(CharBell);
+}
 
 } // namespace
 

@@ -26,8 +26,7 @@ int flashAnswer(char letter, int ticks);
 constexpr int WaitNoLimit = 0;
 constexpr int WaitNavigation = -1;
 // Results besides 0 (Space), 27 (Esc) and -1 (time ran out).
-constexpr int WaitPgUp = 1, WaitHome = 2, WaitEnd = 3, WaitDel = 4, WaitPgDn = 5,
-              WaitAltF10 = 6;
+constexpr int WaitPgUp = 1, WaitHome = 2, WaitEnd = 3, WaitDel = 4, WaitPgDn = 5, WaitAltF10 = 6;
 int waitForKey(int mode);
 
 // 0 the help indicator; 1 also clears the content window; 2 also redraws
@@ -36,6 +35,8 @@ void refreshScreen(int type);
 
 // Index of the first byte equal to ch, the terminating zero included; -1.
 int indexOfChar(const char* text, int ch);
-inline int indexOfChar(const std::string& text, int ch) { return indexOfChar(text.c_str(), ch); }
+inline int indexOfChar(const std::string& text, int ch) {
+    return indexOfChar(text.c_str(), ch);
+}
 
 } // namespace vok

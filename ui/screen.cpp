@@ -21,14 +21,18 @@ namespace {
 constexpr int MarkupLastColumn = 78;
 // The bracketed part, brackets included, is at least this long.
 constexpr int ShortenLength = 23;
-constexpr std::uint8_t DelimiterUk = 39;      // apostrophe
-constexpr std::uint8_t DelimiterOther = 174;  // guillemet
+constexpr std::uint8_t DelimiterUk = 39;     // apostrophe
+constexpr std::uint8_t DelimiterOther = 174; // guillemet
 constexpr std::uint8_t DelimiterFifthLanguage = 253;
 constexpr int FifthLanguage = 4;
 constexpr const char* BannerText = "!\xCD[ ** Q  U  I  B  R  O  N ** ]\xCD";
 
-int windowWidth() { return screen().window.right - screen().window.left + 1; }
-int windowHeight() { return screen().window.bottom - screen().window.top + 1; }
+int windowWidth() {
+    return screen().window.right - screen().window.left + 1;
+}
+int windowHeight() {
+    return screen().window.bottom - screen().window.top + 1;
+}
 
 Cell& cellAt(int column0, int row0) {
     return platform().videoMemory()[static_cast<std::size_t>(row0 * ScreenColumns + column0)];
@@ -179,7 +183,8 @@ int showTitleImpl(const std::string& input, int row, bool negativeRow) {
         base = AttrNegativeTitle;
     }
     std::string shown;
-    if (!text.empty() && (text[0] == ' ' || static_cast<std::uint8_t>(text[0]) == BoxDoubleHorizontal))
+    if (!text.empty() &&
+        (text[0] == ' ' || static_cast<std::uint8_t>(text[0]) == BoxDoubleHorizontal))
         shown = text;
     else
         shown = "* * " + text + " * *";
@@ -192,7 +197,9 @@ int showTitleImpl(const std::string& input, int row, bool negativeRow) {
     return start;
 }
 
-bool mouseRecordsZones() { return keyboard().mouseState != MouseNone; }
+bool mouseRecordsZones() {
+    return keyboard().mouseState != MouseNone;
+}
 
 } // namespace
 
@@ -246,10 +253,18 @@ void gotoXY(int x, int y) {
     syncCursor();
 }
 
-int whereX() { return screen().cursorX; }
-int whereY() { return screen().cursorY; }
-int cursorScreenColumn() { return screen().window.left - 1 + screen().cursorX - 1; }
-int cursorScreenRow() { return screen().window.top - 1 + screen().cursorY - 1; }
+int whereX() {
+    return screen().cursorX;
+}
+int whereY() {
+    return screen().cursorY;
+}
+int cursorScreenColumn() {
+    return screen().window.left - 1 + screen().cursorX - 1;
+}
+int cursorScreenRow() {
+    return screen().window.top - 1 + screen().cursorY - 1;
+}
 
 void writeCell(std::uint8_t ch, std::uint8_t attribute) {
     hidePointer();
@@ -297,7 +312,9 @@ void clearWindow() {
     restoreCursorShape();
 }
 
-void writeMarkup(const std::string& text) { writeMarkupFrom(text, AttrNormal); }
+void writeMarkup(const std::string& text) {
+    writeMarkupFrom(text, AttrNormal);
+}
 
 void writeMarkupAt(int x, int y, const std::string& text) {
     gotoXY(x, y);
@@ -327,7 +344,9 @@ std::string shortenBracketedPath(const std::string& text) {
     return copy;
 }
 
-int showTitle(const std::string& text, int row) { return showTitleImpl(text, row, row < 0); }
+int showTitle(const std::string& text, int row) {
+    return showTitleImpl(text, row, row < 0);
+}
 
 int showTitleWithZones(const std::string& text, int row, int dx, int dy,
                        std::initializer_list<std::uint16_t> keys) {
@@ -480,7 +499,9 @@ void addClickZone(int x1, int y1, int x2, int y2, std::uint16_t key) {
                               static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2), key};
 }
 
-void clearZones() { screen().zoneCount = 0; }
+void clearZones() {
+    screen().zoneCount = 0;
+}
 
 void setZoneCount(int count) {
     screen().zoneCount = std::clamp(count, 0, screen().zoneCount);
@@ -560,7 +581,8 @@ void saveScreen(int slot) {
     hidePointer();
     ScreenState& s = screen();
     ScreenSlot& target = s.slots[slot];
-    target.state = static_cast<std::uint16_t>(s.currentAttribute * 256 + (s.cursorShape & 0x0F) + 0x80);
+    target.state =
+        static_cast<std::uint16_t>(s.currentAttribute * 256 + (s.cursorShape & 0x0F) + 0x80);
     target.window = s.window;
     target.cursorX = s.cursorX;
     target.cursorY = s.cursorY;

@@ -17,13 +17,13 @@
 namespace vok {
 
 // Attributes of the colour scheme and their monochrome substitutes.
-constexpr std::uint8_t AttrNormal = 0x1F;         // bright white on blue
-constexpr std::uint8_t AttrHighlight = 0x1B;      // bright cyan on blue
-constexpr std::uint8_t AttrFirstNumbered = 0x1C;  // bright red on blue
-constexpr std::uint8_t AttrDim = 0x17;            // light grey on blue
-constexpr std::uint8_t AttrTitle = 0x1E;          // yellow on blue
-constexpr std::uint8_t AttrNegativeTitle = 0xF1;  // blinking blue on grey
-constexpr std::uint8_t AttrPointer = 0x4E;        // yellow on red
+constexpr std::uint8_t AttrNormal = 0x1F;        // bright white on blue
+constexpr std::uint8_t AttrHighlight = 0x1B;     // bright cyan on blue
+constexpr std::uint8_t AttrFirstNumbered = 0x1C; // bright red on blue
+constexpr std::uint8_t AttrDim = 0x17;           // light grey on blue
+constexpr std::uint8_t AttrTitle = 0x1E;         // yellow on blue
+constexpr std::uint8_t AttrNegativeTitle = 0xF1; // blinking blue on grey
+constexpr std::uint8_t AttrPointer = 0x4E;       // yellow on red
 constexpr std::uint8_t AttrMonoNormal = 0x07;
 constexpr std::uint8_t AttrMonoBright = 0x0F;
 constexpr std::uint8_t AttrMonoReverse = 0x70;
@@ -103,7 +103,9 @@ ScreenState& screen();
 
 // Sets the output attribute under the background modes; returns it.
 std::uint8_t setAttribute(int attribute);
-inline std::uint8_t currentAttribute() { return screen().currentAttribute; }
+inline std::uint8_t currentAttribute() {
+    return screen().currentAttribute;
+}
 // 0 hides the cursor, 2 a block, anything else the underline; returns it.
 int setCursorShape(int code);
 // Sets the shape last set again (drawing operations restore it).
@@ -111,7 +113,9 @@ void restoreCursorShape();
 
 // Current window (screen coordinates); the cursor goes to its top left.
 void setWindow(int left, int top, int right, int bottom);
-inline void setWindow(const Window& w) { setWindow(w.left, w.top, w.right, w.bottom); }
+inline void setWindow(const Window& w) {
+    setWindow(w.left, w.top, w.right, w.bottom);
+}
 // Cursor inside the current window (1-based); outside positions are ignored.
 void gotoXY(int x, int y);
 int whereX();
@@ -163,8 +167,7 @@ int showTitleWithZones(const std::string& text, int row, int dx, int dy,
 int showScreenTitle(const std::string& text, int row);
 
 // A double-line frame over the full-width band of rows y1..y2.
-void drawFrame(int x1, int y1, int x2, int y2, int foreground, int background,
-               bool separator);
+void drawFrame(int x1, int y1, int x2, int y2, int foreground, int background, bool separator);
 void drawStandardScreen(int top, int bottom);
 // The start of every screen: frame, banner, titles, exit item, help
 // indicator, empty zone table (topic -1: no help indicator).
@@ -177,7 +180,9 @@ void drawBottomBorder(int row);
 // the capacity are dropped.
 void addClickZone(int x1, int y1, int x2, int y2, std::uint16_t key);
 void clearZones();
-inline int zoneCount() { return screen().zoneCount; }
+inline int zoneCount() {
+    return screen().zoneCount;
+}
 void setZoneCount(int count);
 // Key of the first zone holding the screen cell, 0 when none does.
 std::uint16_t zoneKeyAt(int column, int row);
@@ -189,6 +194,8 @@ void showDirectoryLine(int x, int y);
 
 void saveScreen(int slot);
 void restoreScreen(int slot);
-inline bool slotInUse(int slot) { return screen().slots[slot].state != 0; }
+inline bool slotInUse(int slot) {
+    return screen().slots[slot].state != 0;
+}
 
 } // namespace vok

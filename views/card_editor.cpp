@@ -236,7 +236,8 @@ void drawBars(Editor& e) {
         // Only the page keys that do something here are offered.
         const bool pageDown = e.argument < 0;
         const bool pageUp = pageDown && e.mode == EditorView;
-        const std::string bar = keyBarItems(message(MsgEditorKeyBar), pageDown ? (pageUp ? 3 : 2) : 1);
+        const std::string bar =
+            keyBarItems(message(MsgEditorKeyBar), pageDown ? (pageUp ? 3 : 2) : 1);
         const std::string text = formatText(bar, {arg});
         if (pageUp)
             showTitleWithZones(text, KeyBarRow, 0, ZoneRowOffset, {KeyConfirm, KeyPgDn, KeyPgUp});
@@ -886,7 +887,8 @@ bool setUp(Editor& e) {
         e.position = TemplatePosition;
     } else {
         if (count() == 0 && e.mode != EditorNew) {
-            fileMenu(FileMenuLoadFirst, message(e.mode == EditorDelete ? MsgLoadForDelete : MsgLoadForView));
+            fileMenu(FileMenuLoadFirst,
+                     message(e.mode == EditorDelete ? MsgLoadForDelete : MsgLoadForView));
             if (count() == 0 || kb.keyShift == ShiftEscape)
                 return false;
             openScreen(topic);

@@ -49,7 +49,10 @@ TEST_F(ConvOpenTest, Utf8ExportsFoldToTheCardsLetters) {
         GTEST_SKIP() << "VOKPC_BUILD names the build directory";
     // A spreadsheet's UTF-8 (with its byte order mark), then a line in the
     // old code page, whose bytes stay as the card's normalisation takes them.
-    writeData("EXPORT.001", "\xEF\xBB\xBF" + csvLine("Lef\xC3\xA8vre \xE2\x80\x93 Stra\xC3\x9F" "e", "1", "Home") +
+    writeData("EXPORT.001", "\xEF\xBB\xBF" +
+                                csvLine("Lef\xC3\xA8vre \xE2\x80\x93 Stra\xC3\x9F"
+                                        "e",
+                                        "1", "Home") +
                                 csvLine("Caf\x82", "2", "") + csvLine("\xE6\x97\xA5", "3", ""));
     ASSERT_EQ(convert("EXPORT.001 BOOK"), 0);
     ASSERT_EQ(openNamed("BOOK.VOK"), LoadDone);

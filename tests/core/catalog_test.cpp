@@ -26,13 +26,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EscapeCase{"plain\"", "plain"},
                       EscapeCase{"say \"hi\" now\"  ; comment", "say \"hi\" now"},
                       EscapeCase{"\\0101\"", "A"},
-                      EscapeCase{"\\0376choice\\0376\"", "\xFE" "choice\xFE"},
+                      EscapeCase{"\\0376choice\\0376\"", "\xFE"
+                                                         "choice\xFE"},
                       EscapeCase{"a\\nb\\Rc\"", "a\nb\rc"},
                       EscapeCase{"\\\\ and \\\" and \\Q\"", "\\ and \" and q"},
                       EscapeCase{"cut\\0here\"", "cut"},
                       EscapeCase{"no closing quote\n", "no closing quote\n"},
-                      EscapeCase{"\\0101\\0102\"", "AB"},
-                      EscapeCase{"trailing\\\"", "trailing"}));
+                      EscapeCase{"\\0101\\0102\"", "AB"}, EscapeCase{"trailing\\\"", "trailing"}));
 
 TEST(ScrambleTest, RoundTripThroughTheReader) {
     std::string clear = "Hello \\0376World\\n [F1]";
@@ -55,8 +55,9 @@ class CatalogFileTest : public test::ProgramTest {
 };
 
 TEST_F(CatalogFileTest, NumbersOnlyMessageLines) {
-    tp.writeHostFile("C:\\PROG\\MSGS.UK",
-                     "; heading\r\n\"zero\"\r\n\r\n  \"not a message\"\r\n\"one\"  trailing\r\n\"two\"");
+    tp.writeHostFile(
+        "C:\\PROG\\MSGS.UK",
+        "; heading\r\n\"zero\"\r\n\r\n  \"not a message\"\r\n\"one\"  trailing\r\n\"two\"");
     loadWith({});
     EXPECT_EQ(catalog().highestNumber(), 2);
     EXPECT_STREQ(message(0), "zero");

@@ -107,7 +107,8 @@ TEST_F(InterruptTest, CriticalErrorPromptShowsErrorAndDrive) {
         p.onKeysExhausted = nullptr;
         p.pushText("y");
     };
-    catalog().loadLines(test::messageTexts(387, {{328, "%s on %s"}, {20, "Write fault"}, {32, "drive E"}}));
+    catalog().loadLines(
+        test::messageTexts(387, {{328, "%s on %s"}, {20, "Write fault"}, {32, "drive E"}}));
     criticalErrorHandler(CritWriteFault, 4);
     EXPECT_NE(shown.find("Write fault on drive E"), std::string::npos);
 }

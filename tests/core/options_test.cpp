@@ -34,23 +34,16 @@ TEST_P(OptionMatchTest, WordSetsOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     TableOrder, OptionMatchTest,
-    ::testing::Values(MatchCase{"/T:0800", Option::StartTime, "0800"},
-                      MatchCase{"/t", Option::Simulated, ""},
-                      MatchCase{"/lf:LINK", Option::LogFile, "LINK"},
-                      MatchCase{"/l:FRS", Option::Language, "FRS"},
-                      MatchCase{"/lx", Option::StartBrowser, "x"},
-                      MatchCase{"/xw:3", Option::ExtraDrrPause, "3"},
-                      MatchCase{"/x:0", Option::SendDelay, "0"},
-                      MatchCase{"/cv", Option::NoEffectCv, ""},
-                      MatchCase{"/c", Option::BlankLines, ""},
-                      MatchCase{"/buff:64", Option::BufferKb, "64"},
-                      MatchCase{"/b:96", Option::BitRate, "96"},
-                      MatchCase{"/h5", Option::Help, "5"},
-                      MatchCase{"/H:12", Option::Help, ":12"},
-                      MatchCase{"/rs:FILE", Option::RemoteRun, "FILE"},
-                      MatchCase{"/z", Option::Erase, ""},
-                      MatchCase{"/s8", Option::EightBits, ""},
-                      MatchCase{"/dr", Option::StartMenu, ""}));
+    ::testing::Values(
+        MatchCase{"/T:0800", Option::StartTime, "0800"}, MatchCase{"/t", Option::Simulated, ""},
+        MatchCase{"/lf:LINK", Option::LogFile, "LINK"},
+        MatchCase{"/l:FRS", Option::Language, "FRS"}, MatchCase{"/lx", Option::StartBrowser, "x"},
+        MatchCase{"/xw:3", Option::ExtraDrrPause, "3"}, MatchCase{"/x:0", Option::SendDelay, "0"},
+        MatchCase{"/cv", Option::NoEffectCv, ""}, MatchCase{"/c", Option::BlankLines, ""},
+        MatchCase{"/buff:64", Option::BufferKb, "64"}, MatchCase{"/b:96", Option::BitRate, "96"},
+        MatchCase{"/h5", Option::Help, "5"}, MatchCase{"/H:12", Option::Help, ":12"},
+        MatchCase{"/rs:FILE", Option::RemoteRun, "FILE"}, MatchCase{"/z", Option::Erase, ""},
+        MatchCase{"/s8", Option::EightBits, ""}, MatchCase{"/dr", Option::StartMenu, ""}));
 
 TEST_F(OptionsTest, BareWordNamesTheFileOnce) {
     parse({"MYFILE", "OTHER"});

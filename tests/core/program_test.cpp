@@ -1,14 +1,14 @@
 // Start-up, the main menu and the exit codes, end to end on the test
 // platform.
-#include "support/golden.h"
 #include "core/hot_keys.h"
 #include "core/message_catalog.h"
 #include "core/process.h"
 #include "files/file_state.h"
-#include "support/program_fixture.h"
 #include "link/serial_port.h"
-#include "store/record_store.h"
 #include "store/record_access.h"
+#include "store/record_store.h"
+#include "support/golden.h"
+#include "support/program_fixture.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 

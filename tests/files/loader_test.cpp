@@ -97,8 +97,8 @@ TEST_F(LoaderTest, FileNamedOnTheCommandLineOpensWithoutAPause) {
 // the whole file is read: later cards keep theirs.
 TEST_F(LoaderTest, OnlyTheCardsWithABadNumberAreRenumbered) {
     writeData("R.VOK", crlf("00005\n" + bars({"A1"}) + "\n00005\n" + bars({"B2"}) + "\n00006\n" +
-                            bars({"C3"}) + "\n00000\n" + bars({"D4"}) + "\n00007\n" +
-                            bars({"E5"}) + "\n00007\x1A"));
+                            bars({"C3"}) + "\n00000\n" + bars({"D4"}) + "\n00007\n" + bars({"E5"}) +
+                            "\n00007\x1A"));
     ASSERT_EQ(openNamed("R.VOK"), LoadDone);
     std::vector<Card> got = cards();
     ASSERT_EQ(got.size(), 5u);

@@ -42,16 +42,40 @@ inline std::map<int, std::string> dialogMessages() {
         {352, "|S|ettings"},
         {388, "[%s] not written"},
         {392, "NO PRINTER: SET VOKPC_PRINTER"},
-        {355, "Port = \xFE" "COM1\xFE \xFE" "COM2\xFE \xFE" "AUTO\xFE \xFE" "COM3\xFE \xFE" "COM4\xFE"},
-        {356, "Speed = \xFE" "9600\xFE \xFE" "19200\xFE \xFE" "38400\xFE \xFE" "57600\xFE \xFE" "115200\xFE"},
-        {357, "Display = \xFE" "COLOUR\xFE \xFE" "MONO\xFE \xFE" "LCD\xFE"},
-        {358, "Dial wait = \xFE" "7\xFE \xFE" "8\xFE \xFE" "9\xFE \xFE" "10\xFE \xFE" "20\xFE \xFE" "30\xFE"},
+        {355, "Port = \xFE"
+              "COM1\xFE \xFE"
+              "COM2\xFE \xFE"
+              "AUTO\xFE \xFE"
+              "COM3\xFE \xFE"
+              "COM4\xFE"},
+        {356, "Speed = \xFE"
+              "9600\xFE \xFE"
+              "19200\xFE \xFE"
+              "38400\xFE \xFE"
+              "57600\xFE \xFE"
+              "115200\xFE"},
+        {357, "Display = \xFE"
+              "COLOUR\xFE \xFE"
+              "MONO\xFE \xFE"
+              "LCD\xFE"},
+        {358, "Dial wait = \xFE"
+              "7\xFE \xFE"
+              "8\xFE \xFE"
+              "9\xFE \xFE"
+              "10\xFE \xFE"
+              "20\xFE \xFE"
+              "30\xFE"},
         {359, "PSDWRLO"},
         {360, "Choices:"},
         {361, "Your choice:"},
         {362, "Not a choice"},
-        {363, "Remote = \xFE" "OFF\xFE \xFE" "ON\xFE"},
-        {364, "Printer = \xFE" "LPT1\xFE \xFE" "LPT2\xFE \xFE" "LPT3\xFE"},
+        {363, "Remote = \xFE"
+              "OFF\xFE \xFE"
+              "ON\xFE"},
+        {364, "Printer = \xFE"
+              "LPT1\xFE \xFE"
+              "LPT2\xFE \xFE"
+              "LPT3\xFE"},
         {365, "Outside set-up {|none|}"},
         {366, "VOKPC Link"},
         {388, "[%s] could not be written"},
@@ -115,6 +139,8 @@ class DialogTest : public ::testing::Test {
 };
 
 // A key word for a character.
-inline std::uint16_t ch(char c) { return biosWordForChar(c); }
+inline std::uint16_t ch(char c) {
+    return biosWordForChar(c);
+}
 
 } // namespace vok::test

@@ -1,7 +1,7 @@
 // The text viewer: help pages and their dot commands, the keys that page,
 // the link log's layout, jumping to its end, deleting and printing it.
-#include "support/golden.h"
 #include "core/help_viewer.h"
+#include "support/golden.h"
 
 #include "help/dialog_fixture.h"
 #include "ui/keyboard.h"
@@ -126,7 +126,8 @@ TEST_F(HelpViewerTest, BinaryTextAndLongLinesAreShownSafely) {
     text += '\0';
     text += "and\bback\r\n";
     text += std::string(300, 'W') + "\r\n";
-    text += "after\x1A" "hidden behind Ctrl-Z\r\n";
+    text += "after\x1A"
+            "hidden behind Ctrl-Z\r\n";
     writeHelp(9, text);
     script({KeySpace});
     EXPECT_EQ(showText(9), 0);
@@ -322,8 +323,8 @@ TEST_F(HelpViewerTest, ShippedHelpCoversEveryTopicInAFewPages) {
     const char* source = std::getenv("VOKPC_SOURCE");
     if (source == nullptr)
         GTEST_SKIP() << "VOKPC_SOURCE is set by ctest";
-    const int topics[] = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 19, 20, 21,
-                          22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33, 36, 37, 38, 39,
+    const int topics[] = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 19, 20,  21,
+                          22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33, 36, 37, 38,  39,
                           40, 41, 42, 43, 44, 46, 47, 48, 49, 50, 51, 52, 54, 998, 999};
     for (int topic : topics) {
         std::ifstream in(std::string(source) + "/share/HELP-UK/HELP." + std::to_string(topic),

@@ -134,9 +134,9 @@ TEST_F(StartPictureTest, SkippedWithoutViewerOrWhenItDoesNotFit) {
     EXPECT_TRUE(tp.programsRun.empty()) << "no viewer, no message";
 
     installViewer();
-    const Option skipping[] = {Option::Mono, Option::NoPicture, Option::StartSettings,
+    const Option skipping[] = {Option::Mono,       Option::NoPicture, Option::StartSettings,
                                Option::StartPrint, Option::StartMenu, Option::StartBrowser,
-                               Option::Erase, Option::RemoteRun};
+                               Option::Erase,      Option::RemoteRun};
     for (Option o : skipping) {
         options() = Options{};
         setOptionValue(o, std::string());

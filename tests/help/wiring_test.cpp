@@ -24,9 +24,7 @@ class WiringTest : public ProgramTest {
     void helpFile(int topic, const std::string& text) {
         tp.writeHostFile("C:\\PROG\\HELP-UK\\HELP." + std::to_string(topic), text);
     }
-    bool sawOnScreen(const std::string& text) {
-        return seen.find(text) != std::string::npos;
-    }
+    bool sawOnScreen(const std::string& text) { return seen.find(text) != std::string::npos; }
     void recordScreens() {
         tp.onKeysExhausted = [this](TestPlatform& p) {
             seen += p.screenText();

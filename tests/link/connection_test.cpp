@@ -139,7 +139,8 @@ TEST_F(LinkTest, AnnouncedCallShowsItsProgressAndQuietCallNothing) {
     EXPECT_EQ(connect(SpeedCode115200, 0), ConnectOk);
     EXPECT_NE(tp.screenText().find("Connecting"), std::string::npos);
     EXPECT_NE(tp.screenText().find("Connected at 57600 bit/s"), std::string::npos);
-    EXPECT_EQ(com1->framesNumbered(IdentificationNumber), 1) << "identified at the silent 115200 only";
+    EXPECT_EQ(com1->framesNumbered(IdentificationNumber), 1)
+        << "identified at the silent 115200 only";
 }
 
 TEST_F(LinkTest, AlternatesBetweenTheFirstTwoPortsUntilIdentified) {

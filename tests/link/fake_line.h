@@ -17,15 +17,15 @@ namespace vok::test {
 
 // One answer of the organiser: a byte after some ticks, or silence.
 struct Answer {
-    int byte;                 // -1: no answer
+    int byte; // -1: no answer
     unsigned delayTicks = 0;
-    std::uint8_t errors = 0;  // line-status error bits delivered with it
+    std::uint8_t errors = 0; // line-status error bits delivered with it
 };
 constexpr int Silent = -1;
 
 struct ReceivedLine {
-    std::string text;    // without the CR
-    int bitRate = 0;     // the line's bit rate when the CR arrived
+    std::string text; // without the CR
+    int bitRate = 0;  // the line's bit rate when the CR arrived
 };
 
 // The far end of one port.

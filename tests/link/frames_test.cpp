@@ -126,7 +126,8 @@ TEST_F(FrameTest, LineErrorWhileSendingCutsTheFrameButEndsIt) {
     tp.pushText("   ");
     EXPECT_EQ(sendRecordFrame("A", 12, StatusLastFrame), 0x8000 | Nak);
     EXPECT_EQ(com1->sent, "0\x17\r0\x17\r0\x17\r");
-    EXPECT_NE(tp.screenText().find("Line error while sending: Line error 6230 OVERRUN"), std::string::npos);
+    EXPECT_NE(tp.screenText().find("Line error while sending: Line error 6230 OVERRUN"),
+              std::string::npos);
 }
 
 TEST_F(FrameTest, SimulatedFrameTakesTwoTicks) {

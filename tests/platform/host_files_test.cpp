@@ -144,11 +144,10 @@ TEST_F(HostFilesTest, NamesBeyondAsciiAreUtf8OnTheHost) {
     ASSERT_TRUE(file);
     file->close();
     EXPECT_TRUE(fs::exists(root + "/M\u00dc\u00df\u00c9.VOK"));
-    put("m\u00fc\u00e4.vok", "");         // müä.vok: found as MÜÄ.VOK
-    put("\u540d.vok", "");                 // no code page 437 letter
-    put(std::string("raw\xff.vok"), "");   // not UTF-8
-    EXPECT_EQ(names("C:\\*.VOK", false),
-              (std::vector<std::string>{"M\x9A\x8E.VOK", dosName}));
+    put("m\u00fc\u00e4.vok", "");        // müä.vok: found as MÜÄ.VOK
+    put("\u540d.vok", "");               // no code page 437 letter
+    put(std::string("raw\xff.vok"), ""); // not UTF-8
+    EXPECT_EQ(names("C:\\*.VOK", false), (std::vector<std::string>{"M\x9A\x8E.VOK", dosName}));
     EXPECT_TRUE(files.exists("C:\\m\x81\x84.vok"));
     EXPECT_EQ(files.hostPath("C:\\M\x9A\x8E.VOK"), root + "/m\u00fc\u00e4.vok");
     EXPECT_EQ(files.dosPath(root + "/M\u00dc\u00df\u00c9.VOK"), "C:\\" + dosName);
@@ -209,8 +208,8 @@ TEST(DosName, EightThreeNamesOnly) {
     for (const char* ok :
          {"A", "A.B", "ABCDEFGH.XYZ", "vk$file1.txt", "A-B_C!~", "1.2", "M\x9A\xE1\x90.VOK"})
         EXPECT_TRUE(isDosName(ok)) << ok;
-    for (const char* bad : {"", ".", "..", ".A", "ABCDEFGHI", "A.BCDE", "A.B.C", "A B", "A.", "A+B",
-                            "A,B", "A[1]"})
+    for (const char* bad :
+         {"", ".", "..", ".A", "ABCDEFGHI", "A.BCDE", "A.B.C", "A B", "A.", "A+B", "A,B", "A[1]"})
         EXPECT_FALSE(isDosName(bad)) << bad;
 }
 

@@ -31,9 +31,7 @@ class ProgramHomeTest : public testing::Test {
         in.shareDir = in.executableDir + "/../../share/vokpc";
         in.home = root + "/home";
     }
-    void TearDown() override {
-        fs::remove_all(root);
-    }
+    void TearDown() override { fs::remove_all(root); }
     static void write(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }

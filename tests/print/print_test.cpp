@@ -1,8 +1,8 @@
 // Printing: the four layouts written to a file and compared byte for byte,
 // the printer's control strings, the formatter hand-off, and the failures.
-#include "support/golden.h"
 #include "print/print_dialog.h"
 #include "print/print_job.h"
+#include "support/golden.h"
 
 #include "core/exit.h"
 #include "core/recovery.h"
@@ -71,14 +71,17 @@ TEST_F(PrintTest, LayoutScreenKeepsTheStatusLine) {
 TEST_F(PrintTest, LabelsOnThePrinterTakeTheirHeight) {
     addCard({"BAKER", "A", "B", "C", "D"});
     EXPECT_EQ(print(KeyF2, "1", "", KeySpace), 0);
-    EXPECT_EQ(tp.printerOutput, "\x12" "BAKER\r\nA\r\nB\r\nC\r\nD\r\n\r\n\x1B\x46\x0F");
+    EXPECT_EQ(tp.printerOutput, "\x12"
+                                "BAKER\r\nA\r\nB\r\nC\r\nD\r\n\r\n\x1B\x46\x0F");
 
     tp.printerOutput.clear();
     EXPECT_EQ(print(KeyF2, "12", "", KeySpace), 0);
     std::string sevenEmpty;
     for (int i = 0; i < 7; ++i)
         sevenEmpty += "\r\n";
-    EXPECT_EQ(tp.printerOutput, "\x12" "BAKER\r\nA\r\nB\r\nC\r\nD\r\n" + sevenEmpty + "\x1B\x46\x0F");
+    EXPECT_EQ(tp.printerOutput, "\x12"
+                                "BAKER\r\nA\r\nB\r\nC\r\nD\r\n" +
+                                    sevenEmpty + "\x1B\x46\x0F");
 }
 
 TEST_F(PrintTest, LabelSizeZeroCancelsAndNothingIsWritten) {
@@ -95,10 +98,10 @@ TEST_F(PrintTest, ListLinesArePaddedAndNumberedByListPosition) {
     addSample();
     EXPECT_EQ(print(KeyF3, "", "OUT.TXT"), 0);
     std::string pad24 = std::string(24 - 5, ' ');
-    EXPECT_EQ(tp.readHostFile(OutFile),
-              "    1. ADAMS" + pad24 + "  " + std::string(32, ' ') + " \r\n" +
-                  "    2. SMITH, JOHN" + std::string(24 - 11, ' ') + "  0123 456" +
-                  std::string(32 - 8, ' ') + " HOME\r\n");
+    EXPECT_EQ(tp.readHostFile(OutFile), "    1. ADAMS" + pad24 + "  " + std::string(32, ' ') +
+                                            " \r\n" + "    2. SMITH, JOHN" +
+                                            std::string(24 - 11, ' ') + "  0123 456" +
+                                            std::string(32 - 8, ' ') + " HOME\r\n");
 }
 
 TEST_F(PrintTest, TabSeparatedFilesTrimEveryField) {
@@ -111,16 +114,15 @@ TEST_F(PrintTest, TabSeparatedFilesTrimEveryField) {
 TEST_F(PrintTest, FullCardsWithSecondColumnAndNumberPairs) {
     addSample();
     EXPECT_EQ(print(KeyF4, "", "OUT.TAB"), 0);
-    EXPECT_EQ(tp.readHostFile("C:\\PROG\\OUT.TAB"),
-              "    1. ADAMS\r\n"
-              "       PARK ROAD 2            \tFAX\r\n"
-              "       0999\tWORK\r\n"
-              "\r\n"
-              "    2. SMITH, JOHN\r\n"
-              "       1 HIGH ST        \t\r\n"
-              "       TOWN        \t\r\n"
-              "       0123 456\tHOME\r\n"
-              "\r\n");
+    EXPECT_EQ(tp.readHostFile("C:\\PROG\\OUT.TAB"), "    1. ADAMS\r\n"
+                                                    "       PARK ROAD 2            \tFAX\r\n"
+                                                    "       0999\tWORK\r\n"
+                                                    "\r\n"
+                                                    "    2. SMITH, JOHN\r\n"
+                                                    "       1 HIGH ST        \t\r\n"
+                                                    "       TOWN        \t\r\n"
+                                                    "       0123 456\tHOME\r\n"
+                                                    "\r\n");
 }
 
 TEST_F(PrintTest, TableWithGroupLettersWidthsAndDittoMark) {
@@ -130,12 +132,11 @@ TEST_F(PrintTest, TableWithGroupLettersWidthsAndDittoMark) {
     EXPECT_EQ(print(KeyF5, "", "OUT.TAB"), 0);
     // Number1 is at most 5 long, with a Number2 present the width is 12;
     // Number2 is 7 long: 9. With TAB the fields are trimmed, so only cut.
-    EXPECT_EQ(tp.readHostFile("C:\\PROG\\OUT.TAB"),
-              " B\r\n\r\n"
-              " BROWN\tANNE\t12345\t\t\r\n"
-              "   \"  \tANNE\t777\t\tCAR\r\n"
-              "\r\n C\r\n\r\n"
-              " CLARK\t\t1\t5550001\t\r\n");
+    EXPECT_EQ(tp.readHostFile("C:\\PROG\\OUT.TAB"), " B\r\n\r\n"
+                                                    " BROWN\tANNE\t12345\t\t\r\n"
+                                                    "   \"  \tANNE\t777\t\tCAR\r\n"
+                                                    "\r\n C\r\n\r\n"
+                                                    " CLARK\t\t1\t5550001\t\r\n");
 }
 
 TEST_F(PrintTest, TableWidthRules) {

@@ -243,10 +243,18 @@ TEST_F(SettingsTest, ClickingAChoiceChangesItAndTheCurrentOneDoesNothing) {
             p.pushMouse(static_cast<int>(at % 81) + 1, static_cast<int>(at / 81), 1);
         };
         switch (clicks++) {
-        case 0: clickOn("LPT3"); break;   // changes
-        case 1: clickOn("LPT3"); break;   // now current: nothing
-        case 2: clickOn("MONO"); break;   // display: full redraw
-        default: p.pushKey(KeyEsc); break;
+        case 0:
+            clickOn("LPT3");
+            break; // changes
+        case 1:
+            clickOn("LPT3");
+            break; // now current: nothing
+        case 2:
+            clickOn("MONO");
+            break; // display: full redraw
+        default:
+            p.pushKey(KeyEsc);
+            break;
         }
     };
     EXPECT_EQ(settingsDialog(1), 0);

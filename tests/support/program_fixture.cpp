@@ -47,7 +47,9 @@ void ProgramTest::SetUp() {
     setPlatform(&tp);
 }
 
-void ProgramTest::TearDown() { setPlatform(nullptr); }
+void ProgramTest::TearDown() {
+    setPlatform(nullptr);
+}
 
 void ProgramTest::writeMessages(const std::vector<std::string>& texts) {
     tp.writeHostFile("C:\\PROG\\MSGS.UK", messageFile(texts));

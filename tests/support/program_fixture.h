@@ -15,10 +15,10 @@ namespace vok::test {
 
 // Message texts 0..highest: recognisable defaults ("M<n>"), the letter
 // lists the program needs, and any overrides.
-std::vector<std::string> messageTexts(int highest, const std::map<int, std::string>& overrides = {});
+std::vector<std::string> messageTexts(int highest,
+                                      const std::map<int, std::string>& overrides = {});
 // The texts as a message file (one quoted line each, comment lines between).
 std::string messageFile(const std::vector<std::string>& texts);
-
 
 class ProgramTest : public ::testing::Test {
   protected:

@@ -6,6 +6,8 @@
 
 namespace vok::test {
 
-inline void resetProcessState() { resetProgramState(); }
+inline void resetProcessState() {
+    resetProgramState();
+}
 
 } // namespace vok::test

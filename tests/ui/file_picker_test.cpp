@@ -37,7 +37,8 @@ TEST_F(FilePickerTest, CardFilesAreListedSortedWithoutExtension) {
     // below the heading's line.
     EXPECT_EQ(tp.rowText(8).substr(6, 9), "A  B  C  ");
     EXPECT_EQ(tp.attrAt(6, 8), AttrHighlight);
-    EXPECT_EQ(tp.rowText(6).substr(6, 16), std::string(15, static_cast<char>(BoxDoubleHorizontal)) + " ");
+    EXPECT_EQ(tp.rowText(6).substr(6, 16),
+              std::string(15, static_cast<char>(BoxDoubleHorizontal)) + " ");
 }
 
 TEST_F(FilePickerTest, AnyFilePatternKeepsExtensionsAndHidesProtectedNames) {
@@ -86,10 +87,16 @@ TEST_F(FilePickerTest, NamesWrapBeforeColumn75AndStopAtRow19) {
 
 TEST_F(FilePickerTest, ChoiceListKeepsTextOrder) {
     useMessages({{MsgChoiceHeading, "Ports"}});
-    EXPECT_EQ(showChoiceList("\xFE" "COM3\xFE \xFE" "COM1\xFE skip \xFE" "COM2\xFE", 2), 3);
+    EXPECT_EQ(showChoiceList("\xFE"
+                             "COM3\xFE \xFE"
+                             "COM1\xFE skip \xFE"
+                             "COM2\xFE",
+                             2),
+              3);
     EXPECT_EQ(entries(), (Names{"COM3", "COM1", "COM2"}));
     EXPECT_EQ(tp.rowText(5).substr(6, 5), "Ports");
-    EXPECT_EQ(tp.rowText(6).substr(6, 6), std::string(5, static_cast<char>(BoxDoubleHorizontal)) + " ");
+    EXPECT_EQ(tp.rowText(6).substr(6, 6),
+              std::string(5, static_cast<char>(BoxDoubleHorizontal)) + " ");
 }
 
 TEST_F(FilePickerTest, PickingWithTheLineEditor) {
@@ -115,8 +122,8 @@ TEST_F(FilePickerTest, PickingWithTheLineEditor) {
 }
 
 TEST_F(FilePickerTest, ProtectedNames) {
-    for (const char* n : {"VOK_P.COM", "MSGS.UK", "VK$FILE1.TXT", "OPT_LCD", "NOTES.BAK", "SETUP.INI",
-                          "VOKPIC.DAT", "PTYPE.X", "A.ZIP", "C:\\DIR.LOG\\"})
+    for (const char* n : {"VOK_P.COM", "MSGS.UK", "VK$FILE1.TXT", "OPT_LCD", "NOTES.BAK",
+                          "SETUP.INI", "VOKPIC.DAT", "PTYPE.X", "A.ZIP", "C:\\DIR.LOG\\"})
         EXPECT_TRUE(isProtectedName(n)) << n;
     for (const char* n : {"CARDS.VOK", "LIST.CSV", "README.TXT", "vok_p.com"})
         EXPECT_FALSE(isProtectedName(n)) << n;

@@ -143,7 +143,7 @@ TEST_F(KeyboardTest, StartupKeyStringComesFirst) {
     key(0x1E62);
     EXPECT_EQ(readKey(), 'A');
     EXPECT_EQ(readKey(), 13);
-    EXPECT_EQ(readKey(), 0x1E62);  // the trailing '^' is consumed
+    EXPECT_EQ(readKey(), 0x1E62); // the trailing '^' is consumed
 }
 
 TEST_F(KeyboardTest, StartupKeyStringFromTheOption) {
@@ -253,7 +253,7 @@ TEST_F(GlobalKeysTest, AltF8RunsTheHandOffAndIsReturned) {
 
 TEST_F(GlobalKeysTest, IdleScreenAfterTheCountdown) {
     unsigned before = tp.virtualTicks;
-    EXPECT_EQ(readKey(), 0x1E61);  // pushed by the idle screen
+    EXPECT_EQ(readKey(), 0x1E61); // pushed by the idle screen
     EXPECT_EQ(Calls::idles, 1);
     EXPECT_GE(tp.virtualTicks - before, static_cast<unsigned>(IdleTicks));
     EXPECT_LE(tp.virtualTicks - before, static_cast<unsigned>(IdleTicks) + 2);
@@ -286,7 +286,7 @@ TEST_F(KeyboardTest, MouseClicksGoThroughTheZones) {
     EXPECT_NE(tp.attrAt(11, 5), AttrPointer);
 
     tp.pushMouse(40, 10, 2);
-    EXPECT_EQ(readKey(), CharEsc);  // right click: the default right-button key
+    EXPECT_EQ(readKey(), CharEsc); // right click: the default right-button key
     keyboard().rightButtonKey = KeyConfirm;
     tp.pushMouse(40, 10, 2);
     EXPECT_EQ(readKey(), KeyConfirm);
@@ -314,7 +314,7 @@ TEST_F(KeyboardTest, PollKeyModes) {
     EXPECT_EQ(pollKey(1), 1);
     tp.pushText("q");
     key(KeyPgDn);
-    EXPECT_EQ(pollKey(0), 'q');    // character keys carry no scan code here
+    EXPECT_EQ(pollKey(0), 'q'); // character keys carry no scan code here
     EXPECT_EQ(pollKey(0), KeyPgDn);
     EXPECT_EQ(pollKey(0), 0);
 }
@@ -323,11 +323,11 @@ TEST_F(KeyboardTest, PollKeyPausesOnPInSimulatedMode) {
     setOptionValue(Option::Simulated, std::string());
     tp.pushText("pz");
     EXPECT_EQ(pollKey(0), 'p');
-    EXPECT_EQ(pollKey(0), 0);  // the z ended the pause
+    EXPECT_EQ(pollKey(0), 0); // the z ended the pause
 }
 
 TEST_F(KeyboardTest, WaitKeySkipsTheMouseStateValue) {
-    initMouse();  // no driver: mouseState 0
+    initMouse(); // no driver: mouseState 0
     key(0x0000);
     key(0x1E61);
     EXPECT_EQ(waitKey(), 0x1E61);

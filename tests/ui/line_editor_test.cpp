@@ -128,7 +128,7 @@ TEST_F(LineEditorTest, EnterRules) {
         SCOPED_TRACE(testing::Message() << c.flags << " '" << c.typed << "'");
         tp.beeps = 0;
         tp.pushText(c.typed);
-        key(KeyConfirm);  // keypad Enter counts as Enter
+        key(KeyConfirm); // keypad Enter counts as Enter
         if (!c.accepted) {
             // The first Esc clears a typed text, the next one leaves.
             key(KeyEsc);
@@ -423,7 +423,7 @@ TEST_F(ListModeTest, DialPromptStepsThroughTheNumbers) {
     };
     tp.pushText("ad");
     key(KeyPgDn);
-    key(0xA100, ShiftAlt);  // Alt+PgDn: keyModified, a number step
+    key(0xA100, ShiftAlt); // Alt+PgDn: keyModified, a number step
     key(KeyEnter);
     std::string text;
     EXPECT_EQ(edit(text, EditCardField, 24, EditListMode | EditDialPrompt), 1);
@@ -448,7 +448,7 @@ TEST_F(ListModeTest, AmpersandLooksForDialMarkedCards) {
     std::string text;
     EXPECT_EQ(edit(text, EditCardField, 24, EditListMode | EditDialPrompt | EditPreview), 4);
     EXPECT_EQ(text, "&");
-    EXPECT_EQ(tp.beeps, 1);  // the x
+    EXPECT_EQ(tp.beeps, 1); // the x
 }
 
 TEST_F(LineEditorTest, ListKeysOnAnEmptyListRing) {

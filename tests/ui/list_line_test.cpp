@@ -44,7 +44,7 @@ TEST_F(ListLineTest, StatesAndAttributes) {
     }
     EXPECT_EQ(tp.rowText(8).substr(2, 40), "   1. ADAMS                     555 1234");
     EXPECT_EQ(tp.rowText(8).substr(66, 12), " HOME       ");
-    EXPECT_EQ(whereX(), 1);  // the line ends with a carriage return
+    EXPECT_EQ(whereX(), 1); // the line ends with a carriage return
 }
 
 TEST_F(ListLineTest, MonochromeLine) {

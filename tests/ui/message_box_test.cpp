@@ -83,7 +83,7 @@ TEST_F(MessageBoxTest, MouseAnswers) {
     openScreen(0);
     ask();
     int row = cursorScreenRow();
-    int first = cursorScreenColumn() - 5;  // the letter after '('
+    int first = cursorScreenColumn() - 5; // the letter after '('
     EXPECT_EQ(tp.rowText(row)[static_cast<std::size_t>(first)], 'J');
     tp.pushMouse(first + 2, row, 1);
     EXPECT_EQ(askYesNo("JN"), 0);
@@ -91,7 +91,7 @@ TEST_F(MessageBoxTest, MouseAnswers) {
     tp.pushMouse(first, row, 1);
     EXPECT_EQ(askYesNo("JN"), 1);
     ask();
-    tp.pushMouse(5, 20, 2);  // right click: the second letter
+    tp.pushMouse(5, 20, 2); // right click: the second letter
     EXPECT_EQ(askYesNo("JN"), 0);
 }
 
@@ -182,7 +182,7 @@ TEST_F(MessageBoxTest, KeyBarAndItsZone) {
     EXPECT_EQ(tp.rowText(22).substr(33, 14), " Press [Space]");
     EXPECT_EQ(tp.attrAt(41, 22), AttrHighlight);
     EXPECT_EQ(keyboard().rightButtonKey, KeySpace);
-    tp.pushMouse(30, 22, 1);  // beside the zone: no key
+    tp.pushMouse(30, 22, 1); // beside the zone: no key
     key(KeyEsc);
     EXPECT_EQ(waitForKey(0), 27);
 }

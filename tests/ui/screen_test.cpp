@@ -100,12 +100,14 @@ TEST_F(ScreenTest, NumberedTextSkipsBlanksAndHighlightsFirstInRed) {
 TEST_F(ScreenTest, OtherCountriesUseTheirOwnFourthDelimiter) {
     process().countryCode = 49;
     gotoXY(1, 1);
-    writeMarkup("'a' \xAE" "b\xAE");
-    EXPECT_EQ(tp.attrAt(1, 0), AttrNormal);  // the apostrophe is plain text here
+    writeMarkup("'a' \xAE"
+                "b\xAE");
+    EXPECT_EQ(tp.attrAt(1, 0), AttrNormal); // the apostrophe is plain text here
     EXPECT_EQ(tp.attrAt(5, 0), AttrHighlight);
     catalog().languageIndex = 4;
     clearWindow();
-    writeMarkup("\xFD" "c\xFD");
+    writeMarkup("\xFD"
+                "c\xFD");
     EXPECT_EQ(tp.attrAt(1, 0), AttrHighlight);
 }
 
@@ -230,7 +232,7 @@ TEST_F(ScreenTest, StandardScreenLayout) {
     EXPECT_EQ(cells(2, 1, 10), "[Esc] Back");
     EXPECT_EQ(tp.attrAt(3, 1), 0x0B);
     EXPECT_NE(tp.rowText(1).find("* * VOK PC * *"), std::string::npos);
-    EXPECT_EQ(cells(72, 1, 7), "[F1] H ");  // the rest lies beyond column 78
+    EXPECT_EQ(cells(72, 1, 7), "[F1] H "); // the rest lies beyond column 78
     EXPECT_EQ(static_cast<std::uint8_t>(tp.rowText(2)[0]), BoxSeparatorLeft);
     EXPECT_EQ(zoneCount(), 2);
     EXPECT_EQ(zoneKeyAt(5, 1), KeyEsc);

@@ -25,9 +25,7 @@ namespace vok::test {
 
 class UiTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        startUpTo(Stage::Timer, tp, {messageTexts(389)});
-    }
+    void SetUp() override { startUpTo(Stage::Timer, tp, {messageTexts(389)}); }
     void TearDown() override { setPlatform(nullptr); }
 
     void useMessages(const std::map<int, std::string>& overrides) {
@@ -39,10 +37,13 @@ class UiTest : public ::testing::Test {
         initMouse();
     }
     // Text of screen row (0-based) from a 0-based column, n cells.
-    std::string cells(int column, int row, int n) const { return tp.rowText(row).substr(column, n); }
+    std::string cells(int column, int row, int n) const {
+        return tp.rowText(row).substr(column, n);
+    }
     // Pushes a plain key word with its shift flags.
     void key(std::uint16_t word, std::uint8_t flags = 0) { tp.pushKey(word, flags); }
-    void addCard(const std::string& line1, const std::string& number = "", const std::string& label = "") {
+    void addCard(const std::string& line1, const std::string& number = "",
+                 const std::string& label = "") {
         std::vector<std::string> f(CardFieldCount);
         f[Line1] = line1;
         f[Number1] = number;

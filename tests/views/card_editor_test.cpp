@@ -1,8 +1,8 @@
 // The card viewer and editor driven by key scripts, with the screen and the
 // store read back.
-#include "support/golden.h"
 #include "core/exit.h"
 #include "core/recovery.h"
+#include "support/golden.h"
 #include "views_fixture.h"
 
 #include <cstring>

@@ -83,9 +83,7 @@ inline std::map<int, std::string> viewMessages() {
 
 class ViewTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        startUpTo(Stage::Wired, tp, {messageTexts(389, viewMessages())});
-    }
+    void SetUp() override { startUpTo(Stage::Wired, tp, {messageTexts(389, viewMessages())}); }
     // The next case of a table: process state afresh, the same messages
     // and cards.
     void nextCase() {

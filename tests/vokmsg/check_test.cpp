@@ -108,8 +108,7 @@ TEST(ShippedMessages, ScrambledFilesAreBuiltAndReadBackIdentically) {
         EXPECT_TRUE(back.issues.empty()) << code;
         ASSERT_EQ(back.messages.size(), clear.messages.size()) << code;
         for (std::size_t i = 0; i < clear.messages.size(); ++i)
-            EXPECT_EQ(back.messages[i].text, clear.messages[i].text)
-                << code << " message " << i;
+            EXPECT_EQ(back.messages[i].text, clear.messages[i].text) << code << " message " << i;
         EXPECT_NE(scrambled, plain) << code;
     }
 }
@@ -188,7 +187,8 @@ TEST(CheckMessages, EachSpoiltMessageIsReported) {
 TEST(CheckMessages, PlaceholderTakesTheWidthOfTheTextsThatFillIt) {
     // The editor's key bar is shown with message 153 or 154 in its %s.
     std::string shipped = shippedBytes("MSGS.UK");
-    std::string longHint = withMessageLine(shipped, 153, "\"Shift and letters find a card by name\"");
+    std::string longHint =
+        withMessageLine(shipped, 153, "\"Shift and letters find a card by name\"");
     std::vector<Problem> problems =
         checkMessageFile(readMessageBytes(longHint, false), ExpectedMessageCount);
     ASSERT_EQ(problems.size(), 1u) << describe(problems);
