@@ -206,6 +206,17 @@ void beep() {
     consoleWrite("\a");
 }
 
+bool readYesNo() {
+    for (;;) {
+        int key = readAnswerKey();
+        if (key == 'y' || key == 'Y')
+            return true;
+        if (key < 0 || key == 27 || key == 'n' || key == 'N')
+            return false;
+        beep();
+    }
+}
+
 std::string findFile(const std::string& name) {
     std::string path = hostForm(name);
     if (isRegular(path))
@@ -404,6 +415,23 @@ std::string cardFileName(const std::string& name) {
 std::string lastPart(const std::string& path) {
     std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string textModeBytes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    std::size_t from = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', from)) {
+        out.append(text, from, lf - from);
+        out += "\r\n";
+        from = lf + 1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+std::string snapshotName(const std::string& cardFile) {
+    return cardFile.substr(0, cardFile.size() - 4) + ".BIN";
 }
 
 } // namespace vokconv

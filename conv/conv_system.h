@@ -4,12 +4,22 @@
 // and writing an output that replaces the old one only once complete).
 #pragma once
 
+#include "files/card_grammar.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 namespace vokconv {
+
+// Exit statuses of vokconv.
+constexpr int StatusDone = 0;
+constexpr int StatusError = 1;
+constexpr int StatusMissing = 2;
+constexpr int StatusDeclined = 27;
+// The main program reads at most this many entries of a card file.
+constexpr int MaxCards = vok::MaxCardEntries;
 
 // Console attributes the converter uses.
 constexpr int AttrWindow = 0x10; // blue background
@@ -31,6 +41,13 @@ bool readConsoleLine(std::string& line, std::size_t maxChars);
 // The next answer key (line ends passed over); -1 at the end of the input.
 int readAnswerKey();
 void beep();
+// Waits for Y or N in either case; Esc and the end of the input count as N,
+// any other key beeps.
+bool readYesNo();
+// Every LF as CR LF, as a DOS text file.
+std::string textModeBytes(const std::string& text);
+// The snapshot beside a card file name (its ".VOK" replaced by ".BIN").
+std::string snapshotName(const std::string& cardFile);
 
 // The existing file a name stands for, matched without regard to case;
 // empty when there is none. Backslashes count as path separators.

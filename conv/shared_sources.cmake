@@ -2,4 +2,5 @@
 # the main program's sources; they depend on the standard library alone.
 set(VOKCONV_SHARED_SOURCES ${CMAKE_SOURCE_DIR}/files/card_grammar.cpp
                            ${CMAKE_SOURCE_DIR}/platform/file_faults.cpp
-                           ${CMAKE_SOURCE_DIR}/platform/dos_names.cpp)
+                           ${CMAKE_SOURCE_DIR}/platform/dos_names.cpp
+                           ${CMAKE_SOURCE_DIR}/platform/linux_codepage.cpp)

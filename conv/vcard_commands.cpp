@@ -14,12 +14,6 @@
 namespace vokconv {
 namespace {
 
-constexpr int StatusDone = 0;
-constexpr int StatusError = 1;
-constexpr int StatusMissing = 2;
-constexpr int StatusDeclined = 27;
-// The main program reads at most this many entries of a card file.
-constexpr int MaxCards = 2048;
 // Larger than any address book; a guard against reading a wrong file whole.
 constexpr std::size_t MaxVcardBytes = 64u << 20;
 
@@ -41,18 +35,9 @@ bool mayReplace(const std::string& name, bool replace) {
     if (replace || findFile(name).empty())
         return true;
     consoleWrite(" File " + name + " already exists. Replace it? (Y/N) ");
-    for (;;) {
-        int key = readAnswerKey();
-        if (key == 'y' || key == 'Y') {
-            consoleWrite("Y\n");
-            return true;
-        }
-        if (key < 0 || key == 27 || key == 'n' || key == 'N') {
-            consoleWrite("N\n");
-            return false;
-        }
-        beep();
-    }
+    bool yes = readYesNo();
+    consoleWrite(yes ? "Y\n" : "N\n");
+    return yes;
 }
 
 int openOutput(OutputFile& out, const std::string& name, bool replace) {
@@ -76,16 +61,6 @@ bool readWhole(const std::string& path, std::string& bytes, int& error) {
     error = std::ferror(file) ? errno : bytes.size() > MaxVcardBytes ? EFBIG : 0;
     std::fclose(file);
     return error == 0;
-}
-
-std::string withLineEnds(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 int fromVcard(const std::string& input, const std::string& outputName, bool replace) {
@@ -122,7 +97,7 @@ int fromVcard(const std::string& input, const std::string& outputName, bool repl
         }
         CardFromVcard c = cardFromVcard(card);
         std::string entry = vok::cardFileEntry("", cards + 1, vok::joinCardFields(c.fields, '|'));
-        if (!out.write(withLineEnds(entry)))
+        if (!out.write(textModeBytes(entry)))
             return failed("cannot be written", output, out.error());
         ++cards;
         if (!c.leftOut.empty())
@@ -131,7 +106,7 @@ int fromVcard(const std::string& input, const std::string& outputName, bool repl
             say(" card " + std::to_string(cards) + " (" + c.fields[0] + "): " + what +
                 " - not on the card");
     }
-    std::string stale = findFile(output.substr(0, output.size() - 4) + ".BIN");
+    std::string stale = findFile(snapshotName(output));
     if (!out.commit(stale))
         return failed("cannot be written", output, out.error());
     if (cards < static_cast<int>(file.cards.size()))

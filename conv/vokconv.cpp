@@ -21,10 +21,6 @@ namespace {
 
 using namespace vokconv;
 
-constexpr int StatusDone = 0;
-constexpr int StatusError = 1;
-constexpr int StatusMissing = 2;
-constexpr int StatusDeclined = 27;
 constexpr char EscChar = 27;
 constexpr std::size_t NameInputChars = 29;
 constexpr int FieldCells = 30;
@@ -51,9 +47,6 @@ const char* const BadNameFormat =
     "\n\r %s is not a card file name: at most 8 letters or digits, then .VOK\n\r";
 // %d the records left out; the limit follows as text.
 const char* const LeftOutFormat = "%d more records left out: a card file holds at most %s.\n";
-// The main program reads at most this many entries of a card file.
-constexpr int MaxCards = 2048;
-
 std::string format(const char* pattern, const std::string& text) {
     std::string out;
     for (const char* p = pattern; *p; ++p) {
@@ -81,24 +74,6 @@ std::string format(const char* pattern, int number, const std::string& text) {
         }
     }
     return out;
-}
-
-// Every LF goes out as CR LF, as a DOS text file.
-std::string textModeBytes(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    std::size_t from = 0;
-    for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', from)) {
-        out.append(text, from, lf - from);
-        out += "\r\n";
-        from = lf + 1;
-    }
-    out.append(text, from, std::string::npos);
-    return out;
-}
-
-std::string snapshotName(const std::string& cardFile) {
-    return cardFile.substr(0, cardFile.size() - 4) + ".BIN";
 }
 
 class Converter {
@@ -220,18 +195,10 @@ class Converter {
 
     bool confirmReplace(const std::string& output) {
         consoleWrite(format(ReplaceFormat, output));
-        for (;;) {
-            int key = readAnswerKey();
-            if (key >= 'a' && key <= 'z')
-                key -= 'a' - 'A';
-            if (key == 'Y')
-                return true;
-            if (key < 0 || key == EscChar || key == 'N') {
-                consoleWrite(Declined);
-                return false;
-            }
-            beep();
-        }
+        if (readYesNo())
+            return true;
+        consoleWrite(Declined);
+        return false;
     }
 
     struct Conversion {

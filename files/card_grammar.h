@@ -20,6 +20,8 @@ constexpr std::size_t HeaderLineChars = 511;
 constexpr std::size_t FieldLineChars = 258;
 // The longest card text the store takes (line feeds between the fields).
 constexpr std::size_t CardTextChars = 256;
+// The most entries of a card file the program takes in.
+constexpr int MaxCardEntries = 2048;
 constexpr char EndOfFileByte = 0x1A;
 constexpr char FieldSeparator = '|';
 constexpr int CsvMinimumFields = 21;

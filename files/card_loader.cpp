@@ -34,7 +34,7 @@ namespace vok {
 
 namespace {
 
-constexpr int MaxEntries = 2048;
+constexpr int MaxEntries = MaxCardEntries;
 constexpr int FieldsPerCard = CardFieldCount;
 // Dialogue titles stand where the menus put theirs: row 2 of the work area.
 constexpr int TitleRow = 2;

@@ -49,21 +49,8 @@ std::string baseOf(const std::string& name) {
     return name.substr(0, name.find('.'));
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 bool writeAll(DosFile& file, const std::string& bytes) {
     return file.write(bytes.data(), bytes.size()) == bytes.size();
-}
-
-void removeIfPresent(const std::string& path) {
-    Platform& p = platform();
-    if (p.fileExists(path))
-        p.deleteFile(path);
 }
 
 // The mark byte a written card keeps: the stored form of its state, with
@@ -176,7 +163,7 @@ bool runDialogue(bool quiet, SaveChoice& c) {
         std::string path = ps.browseDrive + ps.browseDir + c.name + (c.freeName ? "" : c.extension);
         // Only the marked cards onto the open card file would leave the
         // others in its backup alone: that is asked like any other file.
-        bool partialOntoCurrent = c.onlyMarked && upper(path) == upper(currentFilePath());
+        bool partialOntoCurrent = c.onlyMarked && sameFile(currentFilePath(), path);
         if ((c.name != start || c.freeName || partialOntoCurrent) && platform().fileExists(path)) {
             setWindow(WindowContent);
             clearWindow();

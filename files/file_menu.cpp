@@ -62,32 +62,9 @@ struct MenuItem {
     int text;
 };
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 std::string browsePathOf(const std::string& name) {
     const ProcessState& ps = process();
     return ps.browseDrive + ps.browseDir + name;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    return !a.empty() && upper(a) == upper(b);
-}
-
-std::string currentCardFilePath() {
-    const ProcessState& ps = process();
-    if (ps.currentFileName.empty())
-        return std::string();
-    return ps.currentFileDrive + ps.currentFileDir + ps.currentFileName;
-}
-
-void removeIfPresent(const std::string& path) {
-    if (platform().fileExists(path))
-        platform().deleteFile(path);
 }
 
 void pause(int ticks) {
@@ -327,7 +304,7 @@ void deleteCardFile() {
         // file of the same name is opened.
         removeIfPresent(base + ".BIN");
         notice = formatText(message(MsgDeleted), {"[" + path + "]"});
-        if (sameFile(currentCardFilePath(), path)) {
+        if (sameFile(currentFilePath(), path)) {
             ps.currentFileName.clear();
             if (remembered) {
                 ps.rememberedFile.clear();
@@ -391,7 +368,7 @@ void renameCardFile() {
             if (platform().fileExists(oldBase + ".BIN"))
                 platform().renameFile(oldBase + ".BIN", newBase + ".BIN");
             notice = formatText(message(MsgRenamed), {"[" + oldPath + "]", "[" + newPath + "]"});
-            if (sameFile(currentCardFilePath(), oldPath)) {
+            if (sameFile(currentFilePath(), oldPath)) {
                 bool noteNamedOld = noteMode(NoteRead) >= 0 && sameFile(ps.rememberedFile, oldPath);
                 fileState().cardLogPath = newBase + ".LOG";
                 ps.currentFileName = upper(newName) + ".VOK";

@@ -4,6 +4,7 @@
 // place in one rename, and the new file takes the old one's place in
 // another. Until the last rename every step can be undone.
 #include "files/card_files.h"
+#include "files/file_state.h"
 
 #include "platform/platform.h"
 
@@ -22,18 +23,6 @@ constexpr const char* NewBackupName = "VK$BAK.TMP";
 constexpr const char* OldBackupName = "VK$OBAK.TMP";
 constexpr const char* AsideName = "VK$BIN.TMP";
 constexpr std::size_t CopyChunkBytes = 61440;
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-bool removeIfPresent(const std::string& path) {
-    Platform& p = platform();
-    return !p.fileExists(path) || p.deleteFile(path);
-}
 
 bool writeTemporary(const std::string& temp, const std::function<bool(DosFile&)>& write,
                     bool ownerOnly) {

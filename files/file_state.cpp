@@ -2,6 +2,7 @@
 #include "files/file_state.h"
 
 #include "core/process.h"
+#include "platform/platform.h"
 #include "views/card_search.h"
 
 namespace vok {
@@ -21,6 +22,22 @@ std::string currentFilePath() {
     if (ps.currentFileName.empty())
         return std::string();
     return ps.currentFileDrive + ps.currentFileDir + ps.currentFileName;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    return !a.empty() && upper(a) == upper(b);
+}
+
+bool removeIfPresent(const std::string& path) {
+    Platform& p = platform();
+    return !p.fileExists(path) || p.deleteFile(path);
 }
 
 std::string kindExtension(int kind) {

@@ -101,6 +101,12 @@ FileState& fileState();
 std::string currentBaseName();
 // currentFileDrive + currentFileDir + currentFileName; empty without one.
 std::string currentFilePath();
+// ASCII letters upper-cased; DOS paths compare in this form.
+std::string upper(std::string text);
+// The same file by name, regardless of case; never for an empty name.
+bool sameFile(const std::string& a, const std::string& b);
+// Deletes the file when it exists; false only when a delete failed.
+bool removeIfPresent(const std::string& path);
 // The extension a kind adds to typed names (".VOK", ".CSV", or none).
 std::string kindExtension(int kind);
 // The extension of a kind's file pattern (".*" for kinds 1 and 2).

@@ -174,9 +174,6 @@ void handOverCardPassword() {
     savePasswords();
 }
 
-// The card loop's answer on one card.
-enum class CardOutcome { Sent, Failed, OrganiserFull };
-
 } // namespace
 
 TransferState& transferState() {
@@ -354,13 +351,12 @@ int sendCards(SendMode sendMode, bool force) {
     // A full transfer chosen here is for this send only: the next one
     // chooses again, so a changed card can then go alone.
     struct ChoiceEnd {
-        TransferState& ts;
         bool chosenHere;
         ~ChoiceEnd() {
             if (chosenHere)
                 process().fullMode = FullAuto;
         }
-    } choiceEnd{ts, process().fullMode == FullAuto};
+    } choiceEnd{process().fullMode == FullAuto};
     if (process().fullMode == FullAuto) {
         if (mode < 2)
             ts.rangeStart = 0;
@@ -380,10 +376,8 @@ int sendCards(SendMode sendMode, bool force) {
         }
     }
     const int retryLimit = mode + 3;
-    ts.sentCount = 0;
+    resetTransferProgress();
     sp.bytesSent = 0;
-    ts.resumeIndex = 0;
-    ts.resumeNumber = 0;
     ts.transferStart = secondsNow();
     int tries = 0;
     MarkCounts counts = readCounts();

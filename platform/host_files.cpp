@@ -41,18 +41,10 @@ std::string hostName(const std::string& dosName) {
     std::string out;
     for (char c : dosName) {
         auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
+        if (b < 0x80)
             out += c;
-            continue;
-        }
-        char32_t cp = cp437ToUnicode(b);
-        if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        else
+            appendUtf8(out, cp437ToUnicode(b));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vok {
 
@@ -14,5 +15,7 @@ char32_t cp437ToUnicode(std::uint8_t ch);
 int unicodeToCp437(char32_t cp);
 // Upper case of a byte from 80h up; other bytes come back unchanged.
 std::uint8_t cp437UpcaseHigh(std::uint8_t ch);
+// Appends the UTF-8 bytes of a character.
+void appendUtf8(std::string& out, char32_t cp);
 
 } // namespace vok
