@@ -479,20 +479,22 @@ int LinuxPlatform::runProgram(const std::string& dosPath, const std::vector<std:
     return status;
 }
 
+// VOKPC_PRINTER set, even to nothing, is the user's choice; unset falls back
+// to lp when it is installed.
+static std::string printerTarget() {
+    if (const char* configured = std::getenv("VOKPC_PRINTER"))
+        return configured;
+    return onPath("lp") ? DefaultPrinterCommand : "";
+}
+
 bool LinuxPlatform::printerConfigured() {
-    const char* configured = std::getenv("VOKPC_PRINTER");
-    return (configured != nullptr && configured[0] != '\0') || onPath("lp");
+    return !printerTarget().empty();
 }
 
 bool LinuxPlatform::openPrinter() {
     if (printerFd_ >= 0)
         return true;
-    const char* configured = std::getenv("VOKPC_PRINTER");
-    std::string target;
-    if (configured != nullptr)
-        target = configured;
-    else if (onPath("lp"))
-        target = DefaultPrinterCommand;
+    std::string target = printerTarget();
     if (target.empty())
         return false;
     if (target[0] == '|') {

@@ -107,6 +107,34 @@ TEST_F(LinuxPlatformTest, PrinterPipesIntoACommand) {
     EXPECT_EQ(get(out), "through a pipe");
 }
 
+// The print dialog asks printerConfigured before it opens the printer: both
+// must agree, or the dialog offers a printer that then is "not ready".
+TEST_F(LinuxPlatformTest, PrinterSettingAndOpenAgree) {
+    std::string bin = root + "/bin";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/lp") << "#!/bin/sh\nexec /bin/cat > /dev/null\n";
+    fs::permissions(bin + "/lp", fs::perms::owner_all);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    struct Case {
+        const char* printer; // nullptr: unset
+        bool configured;
+    };
+    for (Case c : {Case{nullptr, true}, Case{"", false}, Case{"|/bin/cat > /dev/null", true}}) {
+        if (c.printer)
+            setenv("VOKPC_PRINTER", c.printer, 1);
+        else
+            unsetenv("VOKPC_PRINTER");
+        LinuxPlatform p;
+        p.setCriticalErrorHook(recordingHook);
+        hookCalls = 0;
+        EXPECT_EQ(p.printerConfigured(), c.configured) << (c.printer ? c.printer : "(unset)");
+        EXPECT_EQ(p.printerWrite("x", 1), c.configured) << (c.printer ? c.printer : "(unset)");
+        p.printerClose();
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST_F(LinuxPlatformTest, FailingPrinterWriteAsksTheHookAndRetries) {
     setenv("VOKPC_PRINTER", "/dev/full", 1);
     LinuxPlatform p;
