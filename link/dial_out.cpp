@@ -10,6 +10,38 @@ DialOutState& dialOutState() {
     return state;
 }
 
+int isDialString(const std::string&) {
+    return 0;
+}
+
+int enterDialTarget(int, std::string&) {
+    return 0;
+}
+
+std::string nextDialNumber(int) {
+    return {};
+}
+
+int dialOut(const std::string&, const std::string&, const std::string&, DialMode) {
+    return 0;
+}
+
+int remoteUpdate(int) {
+    return 0;
+}
+
+int deleteRemote(int) {
+    return 0;
+}
+
+int sendRemote(int) {
+    return 0;
+}
+
+int waitRemote(int) {
+    return 0;
+}
+
 int sendRemoteMessage() {
     return 0;
 }
