@@ -2,6 +2,7 @@
 #include "core/help_viewer.h"
 
 #include "core/message_catalog.h"
+#include "core/message_numbers.h"
 #include "core/options.h"
 #include "core/process.h"
 #include "core/recovery.h"
@@ -22,7 +23,6 @@ namespace vok {
 
 namespace {
 
-constexpr int MsgFormatterTitle = MsgHelpFormatterArg; // 366
 constexpr int HighestHelpTopic = 999;
 constexpr int WindowRows = 20;
 constexpr int NameColumn = 64;
@@ -182,7 +182,7 @@ struct ViewerGuard {
 };
 
 void runLogFormatter(const std::string& logPath) {
-    std::string arguments = formatText(LogPrintArguments, {logPath, message(MsgFormatterTitle)});
+    std::string arguments = formatText(LogPrintArguments, {logPath, message(MsgFormatterTitleArg)});
     int status = platform().runProgram(programFile(FormatterName), splitArguments(arguments));
     if (status != 0)
         waitForKey(WaitNoLimit);

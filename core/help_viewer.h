@@ -5,6 +5,7 @@
 // printer while it is shown) and deleted with Del pressed twice.
 #pragma once
 
+#include "core/message_numbers.h"
 #include <string>
 #include <vector>
 
@@ -14,10 +15,6 @@ namespace vok {
 constexpr int TopicLinkLog = 1000;      // the link log
 constexpr int TopicLinkLogPrint = 1001; // the link log, printed
 constexpr int TopicLinkLogEnd = 1002;   // the link log from its last page
-
-constexpr int MsgPageMore = 325;
-constexpr int MsgPageLast = 326;
-constexpr int MsgViewerKeyBar = 327;
 
 // Help layout: lines per page and where text starts; the file layout of
 // the log shows fewer lines from column 2.

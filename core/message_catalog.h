@@ -3,6 +3,7 @@
 // start. The file may be plain or scrambled (third extension letter 'S').
 #pragma once
 
+#include "core/message_numbers.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,39 +16,6 @@ constexpr int MessageTableSize = 420;
 constexpr int LanguageCount = 8;
 
 enum Language { LangUK, LangGR, LangFR, LangSP, LangIT, LangNL, LangAU, LangUS };
-
-// Message numbers with a role of their own in the program core.
-constexpr int MsgHotKeyLetters = 0;
-constexpr int MsgRetryFormat = 1;
-constexpr int MsgDialErrorFormat = 2;
-constexpr int MsgYesNoLetters = 3;
-constexpr int MsgCriticalErrorFirst = 10; // 10..27: critical errors 0..17
-constexpr int MsgDriveTextFirst = 28;     // 28..34: drives 0..5 and 6 up
-constexpr int MsgCannotAllocate = 51;
-constexpr int MsgFreeMemoryName = 52;
-constexpr int MsgBadBitRate = 324;
-constexpr int MsgCriticalError = 328;
-constexpr int MsgCriticalPrompt = 329;
-constexpr int MsgQuitTitle = 330;
-constexpr int MsgQuitQuestion = 331;
-constexpr int MsgRecordsTitle = 332;
-constexpr int MsgRecordsItemFirst = 333; // 333..336
-constexpr int MsgRecordsLetters = 337;
-constexpr int MsgBlockScreenSave0 = 338;
-constexpr int MsgBlockScreenSave1 = 339;
-constexpr int MsgBlockRemoteWork = 340;
-constexpr int MsgBlockNumberBitmap = 341;
-constexpr int MsgBlockPositionIndex = 342;
-constexpr int MsgBlockHelpPages = 343;
-constexpr int MsgBlockRecordStore = 344;
-constexpr int MsgLoadFailed = 345;
-constexpr int MsgMainTitle = 346;
-constexpr int MsgMainItemFirst = 347; // 347..352, then 382, 353
-constexpr int MsgMainQuitItem = 353;
-constexpr int MsgMainLetters = 354;
-constexpr int MsgHelpFormatterArg = 366;
-constexpr int MsgHandOffItem = 382;
-constexpr int MsgHandOffDone = 383;
 
 class MessageCatalog {
   public:

@@ -227,7 +227,7 @@ void startUp(const std::vector<std::string>& words) {
     ps.helpPathPrefix = ps.programDrive + ps.programDir + "HELP-" + language + "\\HELP.";
 
     if (p.freeMemoryBytes() < MinimumFreeMemory) {
-        p.consoleWrite(formatText(message(MsgCannotAllocate), {message(MsgFreeMemoryName)}) + "\n");
+        p.consoleWrite(formatText(message(MsgCannotAllocate), {message(MsgProgramTitle)}) + "\n");
         throw ProgramExit{ExitError};
     }
     initMouse();

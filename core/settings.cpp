@@ -3,6 +3,7 @@
 
 #include "core/exit.h"
 #include "core/message_catalog.h"
+#include "core/message_numbers.h"
 #include "core/options.h"
 #include "core/process.h"
 #include "files/card_files.h"
@@ -45,7 +46,6 @@ constexpr std::size_t HandOffTextLimit = 39;
 constexpr std::size_t HandOffReadBytes = 512;
 constexpr int MonoVideoMode = 7;
 constexpr int ColourVideoMode = 3;
-constexpr int MsgFileNotWritten = 388;
 constexpr const char* HandOffFileName = "VOK_$PN.DAT";
 constexpr const char* HandOffOpen = "{|";
 constexpr const char* HandOffClose = "|}";

@@ -6,6 +6,7 @@
 // 201). Each setting is read afresh from the markers whenever it is needed.
 #pragma once
 
+#include "core/message_numbers.h"
 #include <string>
 
 namespace vok {
@@ -42,18 +43,6 @@ constexpr int ChoiceClicked = 0x100;
 
 // Click-zone keys of the choices: SettingZoneKey + zone number.
 constexpr unsigned SettingZoneKey = 0xC100;
-
-constexpr int MsgSettingsTitle = 352;
-constexpr int MsgSettingPort = 355;
-constexpr int MsgSettingSpeed = 356;
-constexpr int MsgSettingDisplay = 357;
-constexpr int MsgSettingDialLimit = 358;
-constexpr int MsgSettingLetters = 359;
-constexpr int MsgChoicePrompt = 361;
-constexpr int MsgChoiceUnknown = 362;
-constexpr int MsgSettingRemote = 363;
-constexpr int MsgSettingPrinter = 364;
-constexpr int MsgSettingHandOff = 365;
 
 // The dialog's state: per row its first and last click zone, its current
 // choice and the row's change handler. Rebuilt at every drawing.

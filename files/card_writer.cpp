@@ -227,8 +227,8 @@ bool writeCards(DosFile& file, const SaveChoice& c, bool cardFile, int kind, Car
 } // namespace
 
 void reportWriteFailure(const std::string& path, ReplaceResult result) {
-    const char* format =
-        message(result == ReplaceResult::Disturbed ? MsgWriteFailedBackupChanged : MsgWriteFailed);
+    const char* format = message(result == ReplaceResult::Disturbed ? MsgWriteFailedBackupChanged
+                                                                    : MsgFileNotWritten);
     if (format[0] == '\0')
         format = message(MsgCannotOpen);
     setWindow(WindowContent);

@@ -290,7 +290,7 @@ void deleteCardFile() {
         openScreen(HelpDeleteRemembered);
         setWindow(WindowContent);
         showTitle(message(MsgDeleteRemembered1), 4);
-        showTitle(message(MsgDeleteRemembered2), 6);
+        showTitle(message(MsgAreYouSure), 6);
         gotoXY(PromptColumn, 8);
         if (askYesNo(message(MsgYesNoLetters)) != AnswerYes)
             return;

@@ -5,15 +5,11 @@
 // NAK so the organiser sends it again.
 #pragma once
 
+#include "core/message_numbers.h"
+
 namespace vok {
 
 constexpr int HelpTopicBackup = 43;
-constexpr int MsgBackupTitle = 213;
-constexpr int MsgBackupRefused = 214;
-constexpr int MsgBackupPasswordRefused = 215;
-constexpr int MsgReceivingCard = 216;
-constexpr int MsgBackupCardsReceived = 217;
-constexpr int MsgBackupCardsAdded = 218;
 
 // Ticks the reception waits for frames in all, counted while it waits.
 constexpr int BackupBudgetTicks = 2092;

@@ -5,6 +5,7 @@
 // layer.
 #pragma once
 
+#include "core/message_numbers.h"
 #include "link/connection.h"
 #include "link/frames.h"
 
@@ -12,20 +13,6 @@
 #include <string>
 
 namespace vok {
-
-// Description messages.
-constexpr int MsgDescCommand = 56;
-constexpr int MsgDescVersion = 57;
-constexpr int MsgDescPassword = 178;
-constexpr int MsgDescDelete = 180;
-constexpr int MsgDescFreeMemory = 183;
-constexpr int MsgDescBackupPassword = 205;
-constexpr int MsgDescSendRemote = 221;
-constexpr int MsgDescDialString = 237;
-constexpr int MsgDescMessageText = 242;
-// The starter card of an erased organiser: messages 371 to 381 joined.
-constexpr int MsgStarterCardFirst = 371;
-constexpr int MsgStarterCardLast = 381;
 
 enum class LinkCommand {
     FullTransfer,        // "RUD"

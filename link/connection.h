@@ -4,6 +4,7 @@
 // the identification record sent to an organiser that stays silent.
 #pragma once
 
+#include "core/message_numbers.h"
 #include <cstdint>
 #include <string>
 
@@ -33,12 +34,6 @@ constexpr std::uint16_t ProbeAnswerTicks = 3;
 // The identification record: record number, status byte and flags.
 constexpr int IdentificationNumber = 9999;
 constexpr int IdentificationStatus = 0x8017; // last frame, sent once, answer ignored
-
-// Progress messages of an announced connect.
-constexpr int MsgConnecting = 39;
-constexpr int MsgTryingBitRate = 40;
-constexpr int MsgSendingIdentification = 41;
-constexpr int MsgConnectedAt = 42;
 
 // The probe budget of a speed code in the second pass (halved in the
 // first); 0 outside the link's codes 7..11.

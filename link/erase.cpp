@@ -24,7 +24,7 @@ namespace vok {
 namespace {
 
 std::string eraseTitle() {
-    std::string title = message(MsgEraseTitle);
+    std::string title = message(MsgEraseItem);
     std::erase(title, '|');
     return title;
 }

@@ -5,11 +5,10 @@
 // with the number of error lines logged as its exit code.
 #pragma once
 
+#include "core/message_numbers.h"
+
 namespace vok {
 
-constexpr int MsgEraseTitle = 369;
-constexpr int MsgEraseWarning = 370;
-constexpr int MsgAreYouSure = 101;
 constexpr int HelpTopicErase = 53;
 
 // 0 done or cancelled, -1 the password check was cancelled, otherwise the

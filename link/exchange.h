@@ -6,18 +6,12 @@
 // on the organiser and the end of a link operation.
 #pragma once
 
+#include "core/message_numbers.h"
 #include "link/commands.h"
 
 #include <string>
 
 namespace vok {
-
-constexpr int MsgNoAnswer = 177;
-constexpr int MsgPlaceholderRefused = 179;
-constexpr int MsgDeletingOnOrganiser = 181;
-constexpr int MsgDeletingCards = 182;
-constexpr int MsgFreeMemory = 184;
-constexpr int MsgMemoryFull = 185;
 
 // The failure text of a version text refused three times; a caller never
 // retries it on its own.

@@ -5,6 +5,7 @@
 // and steps through them, the link log receives what failed.
 #pragma once
 
+#include "core/message_numbers.h"
 #include "link/serial_port.h"
 
 #include <cstdint>
@@ -40,14 +41,6 @@ constexpr std::uint16_t SlowLineExtraTicks = 30;
 // line holds at most 270 characters with its CR.
 constexpr int FrameTextCapacity = 265;
 constexpr int ReplyLineCapacity = 270;
-
-// Trace and log lines of the commands and frames.
-constexpr int MsgCommandAttempt = 43;
-constexpr int MsgCommandRetry = 44;
-constexpr int MsgCommandAnswer = 45;
-constexpr int MsgCommandRejected = 46;
-constexpr int MsgFrameLineError = 47;
-constexpr int MsgFrameNotAcknowledged = 48;
 
 struct FrameState {
     // The last non-ACK answer of sendCommand, bit 15 set.

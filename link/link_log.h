@@ -4,12 +4,10 @@
 // when an error line follows it; error lines are counted.
 #pragma once
 
+#include "core/message_numbers.h"
 #include <string>
 
 namespace vok {
-
-// Prefix of every error line.
-constexpr int MsgLogErrorPrefix = 323;
 
 struct LinkLogState {
     std::string linkLogPath; // file of the last line written; empty before

@@ -64,7 +64,7 @@ const MenuRow kSendMenu[MenuItemCount] = {
     {MsgSendMenuItemFirst + 1, [] { remoteTransfer(); },                                false},
     {MsgSendMenuItemFirst + 2, cardFileDialOut,                                         false},
     {MsgSendMenuItemFirst + 3, [] { restoreMenu(); },                                   true },
-    {MsgSendMenuLastItem,      [] { eraseOrganiser(); },                                false},
+    {MsgEraseItem,      [] { eraseOrganiser(); },                                false},
 };
 // clang-format on
 

@@ -6,6 +6,7 @@
 // clear: the line editor masks them and the link shows them as "*****".
 #pragma once
 
+#include "core/message_numbers.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,17 +27,6 @@ constexpr char ServiceCodeVariable[] = "VOKPC_SERVICE_CODE";
 
 enum class PasswordKind { Card = 0, Backup = 1 };
 
-constexpr int MsgWrongPassword = 14;
-constexpr int MsgBackupPasswordTitle = 244;
-constexpr int MsgCardPasswordTitle = 245;
-constexpr int MsgNoPasswordSet = 246;
-constexpr int MsgNewBackupPassword = 247;
-constexpr int MsgNewCardPassword = 248;
-constexpr int MsgBackupPasswordPrompt = 249;
-constexpr int MsgCardPasswordPrompt = 250;
-constexpr int MsgPasswordsTitle = 313;
-constexpr int MsgPasswordsQuestion = 314;
-constexpr int MsgPasswordsLetters = 315;
 constexpr int HelpTopicPasswordFirst = 19; // + kind
 constexpr int HelpTopicPasswords = 38;
 

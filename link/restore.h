@@ -3,19 +3,11 @@
 // organiser's backup area. The erase uses it to place the starter card.
 #pragma once
 
+#include "core/message_numbers.h"
+
 namespace vok {
 
 constexpr int HelpTopicRestore = 42;
-constexpr int MsgRestoreTitle = 203;
-constexpr int MsgRestoreRefused = 204;
-constexpr int MsgRestorePasswordRefused = 206;
-constexpr int MsgRestoringP = 207;
-constexpr int MsgRestoringCard = 208;
-constexpr int MsgRestoreFull = 209;
-constexpr int MsgRestoreStopped = 210;
-constexpr int MsgCardRestored = 211;
-constexpr int MsgCardsRestored = 212;
-constexpr int MsgRestoreAll = 286;
 
 // restoreCards flags: the starter card alone; connect quietly (bits 0..2).
 constexpr int RestoreStarterCard = 0x1000;

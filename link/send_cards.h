@@ -9,6 +9,7 @@
 // whether the organiser still holds this card file.
 #pragma once
 
+#include "core/message_numbers.h"
 #include <cstdint>
 #include <string>
 
@@ -54,30 +55,6 @@ constexpr int HelpTopicAllP = 34;
 constexpr int HelpTopicUnmark = 35;
 constexpr int HelpTopicUnsent = 33;
 constexpr int HelpTopicPrepare = 45;
-constexpr int MsgFullTitle = 186;
-constexpr int MsgIncrementalTitle = 187;
-constexpr int MsgDeletingOldCopies = 188;
-constexpr int MsgCardTransfer = 190;
-constexpr int MsgSentCardsLog = 191;
-constexpr int MsgSendingCard = 192;
-constexpr int MsgOrganiserFull = 193;
-constexpr int MsgTransferStopped = 194;
-constexpr int MsgCardSent = 195;
-constexpr int MsgCardsSent = 196;
-constexpr int MsgChangedCardSent = 197;
-constexpr int MsgChangedCardsSent = 198;
-constexpr int MsgDeletedCardsLog = 199;
-constexpr int MsgDeletingCard = 200;
-constexpr int MsgCardDeleted = 201;
-constexpr int MsgCardsDeleted = 202;
-constexpr int MsgUnsentCards = 264;
-constexpr int MsgSendUnsent = 265;
-constexpr int MsgOpenFileFirst = 280;
-constexpr int MsgNotThisFile = 281;
-constexpr int MsgSendAllFirst = 282;
-constexpr int MsgAllFromBackup = 283;
-constexpr int MsgSendAllPlain = 284;
-constexpr int MsgUnmarkSent = 285;
 
 struct TransferState {
     int rangeStart = 0; // 1-based list positions; 0: the whole list

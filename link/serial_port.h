@@ -9,6 +9,7 @@
 // first look, and bit 15 for failure (transmitter stuck, nothing received).
 #pragma once
 
+#include "core/message_numbers.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -47,14 +48,6 @@ constexpr std::uint8_t StatusTimedOut = 0x80;        // set by the program in th
 
 // Ticks a transmitter may stay busy before a send gives up.
 constexpr std::uint16_t TransmitterWaitTicks = 4;
-
-// Messages naming the line-status bits and the line-error line.
-constexpr int MsgStatusTimeOut = 4;
-constexpr int MsgStatusFraming = 5;
-constexpr int MsgStatusParity = 6;
-constexpr int MsgStatusOverrun = 7;
-constexpr int MsgStatusDataReady = 8;
-constexpr int MsgLineError = 38;
 
 struct SerialPort {
     int portIndex = 0;

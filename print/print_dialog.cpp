@@ -75,7 +75,7 @@ bool acceptableOutputName(const std::string& name) {
 }
 
 int showFailure(const std::string& name) {
-    process().errorText = formatText(message(MsgOutputNotWritten), {name});
+    process().errorText = formatText(message(MsgFileNotWritten), {name});
     clearRows(PrintOutputPromptRow + 1, LastContentRow);
     showTitle(process().errorText, PrintOutputPromptRow + 2);
     waitForKey(WaitNoLimit);

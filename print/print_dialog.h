@@ -5,27 +5,9 @@
 // parked, and the program ends with exit code 202.
 #pragma once
 
-namespace vok {
+#include "core/message_numbers.h"
 
-constexpr int MsgPrintTitleFirst = 158; // 158..161: the layouts' titles
-constexpr int MsgPrintNoCards = 162;
-constexpr int MsgPrintMenuTitle = 163;
-constexpr int MsgPrintMenuTitleMarked = 164;
-constexpr int MsgPrintItemFirst = 165; // 165..168
-constexpr int MsgPrintLetters = 169;
-constexpr int MsgPrintMarkedOnly = 170;
-constexpr int MsgLabelSize = 171;
-constexpr int MsgOutputName = 172;
-constexpr int MsgTabSeparated = 173;
-constexpr int MsgPrintingToFile = 174;
-constexpr int MsgPrinterReady = 175;
-constexpr int MsgPrinting = 176;
-constexpr int MsgFormatterTitleArg = 366;
-constexpr int MsgFormatterHeading = 367;
-constexpr int MsgFormatterNumber = 368;
-constexpr int MsgOutputNotWritten = 388;
-// Printing with no printer set up: how to set one.
-constexpr int MsgNoPrinterSetUp = 392;
+namespace vok {
 
 // Content-window rows of the prompts.
 constexpr int PrintLabelPromptRow = 7;

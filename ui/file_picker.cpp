@@ -109,7 +109,7 @@ int listFiles(const std::string& pattern, int row) {
 
     gotoXY(ListColumn, row);
     if (dirMode) {
-        writeMarkup(formatText(message(MsgDirListHeading), {searchPath}));
+        writeMarkup(formatText(message(MsgDirectoryHeading), {searchPath}));
         drawHeadingLine(row, pattern.size() + DirHeadingExtra);
     } else {
         writeMarkup(formatText(message(MsgFileListHeading), {pattern}));

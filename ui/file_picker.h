@@ -7,15 +7,12 @@
 // path builders.
 #pragma once
 
+#include "core/message_numbers.h"
 #include <cstdint>
 #include <string>
 
 namespace vok {
 
-constexpr int MsgFileListHeading = 62;
-constexpr int MsgDirListHeading = 63;
-constexpr int MsgPickerKeyBar = 64;
-constexpr int MsgChoiceHeading = 360;
 constexpr std::uint8_t ChoiceDelimiter = 0xFE;
 
 // Number of names listed; 0 draws nothing (the empty list stays open).

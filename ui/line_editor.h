@@ -4,6 +4,7 @@
 // and PgUp search it, and a small card window previews the card found.
 #pragma once
 
+#include "core/message_numbers.h"
 #include <string>
 
 namespace vok {
@@ -36,7 +37,6 @@ constexpr int EditKeepList = 0x1000;
 constexpr int EditMasked = 0x2000;
 
 constexpr int EditMaxLength = 63;
-constexpr int MsgCardPreviewTitle = 134;
 
 // Results besides n + 1 (entry n of the current list).
 constexpr int EditCancelled = 0;

@@ -4,11 +4,10 @@
 // keys '9' and '0' answer both and switch the link trace on or off.
 #pragma once
 
+#include "core/message_numbers.h"
 #include <string>
 
 namespace vok {
-
-constexpr int MsgKeyBar = 61;
 
 // Answers of askYesNo.
 constexpr int AnswerYes = 1, AnswerNo = 0, AnswerEsc = -1;

@@ -8,6 +8,7 @@
 // says "screen"; click zones use 0-based screen cells.
 #pragma once
 
+#include "core/message_numbers.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -36,23 +37,6 @@ constexpr std::uint8_t BoxSeparatorLeft = 199, BoxSeparatorRight = 182;
 constexpr std::uint8_t BoxSingleHorizontal = 196;
 constexpr std::uint8_t GlyphRightArrow = 26;
 constexpr std::uint8_t MarkupSkipByte = 254;
-
-// Message numbers the screen draws itself.
-constexpr int MsgNumberedMarker = 35;
-constexpr int MsgMenuExitPrompt = 36;
-constexpr int MsgMenuPrompt = 37;
-constexpr int MsgProgramTitle = 52;
-constexpr int MsgHelpIndicator = 53;
-constexpr int MsgExitItemFirstScreen = 54;
-constexpr int MsgExitItem = 55;
-constexpr int MsgDirectoryHeading = 63;
-constexpr int MsgMarkedCounts = 65;
-constexpr int MsgOneRecord = 66;
-constexpr int MsgRecordCount = 67;
-constexpr int MsgNoRecordCount = 68;
-constexpr int MsgFileLine = 69;
-constexpr int MsgUnnamedRecords = 70;
-constexpr int MsgNoRecords = 71;
 
 // Window rectangles in 1-based screen coordinates.
 struct Window {

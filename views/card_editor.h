@@ -6,6 +6,7 @@
 // and selects a changed card for the next transfer.
 #pragma once
 
+#include "core/message_numbers.h"
 #include "ui/line_editor.h"
 
 namespace vok {
@@ -25,25 +26,6 @@ constexpr int EditPositions = 246; // editing positions of a card
 constexpr int EditNumberRowsStart = 120;
 constexpr int TemplatePosition = 0x7FFF;
 constexpr int CardTitleSelectedBit = 0x8000;
-
-constexpr int MsgCardNumberTitle = 134;
-constexpr int MsgSideLabelFirst = 135; // 135..140
-constexpr int MsgMarkerP = 141;
-constexpr int MsgCardTitle = 142;
-constexpr int MsgSaveTemplate = 143;
-constexpr int MsgSaveCard = 144;
-constexpr int MsgEditorTitleDelete = 145; // 145 + 1 + mode
-constexpr int MsgTemplateTitle = 148;
-constexpr int MsgLoadForDelete = 149;
-constexpr int MsgLoadForView = 150;
-constexpr int MsgCardPrompt = 151;
-constexpr int MsgEditorKeyBar = 152;
-constexpr int MsgKeyBarView = 153;
-constexpr int MsgKeyBarNew = 154;
-constexpr int MsgDeleteQuestion = 155;
-constexpr int MsgDeleteKeyBar = 156;
-constexpr int MsgCardIncomplete = 157;
-constexpr int MsgCardNotFound = 133;
 
 // The card window (screen coordinates).
 constexpr int CardWindowLeft = 18, CardWindowTop = 8, CardWindowRight = 79, CardWindowBottom = 24;

@@ -5,15 +5,11 @@
 // Ins and Enter. The index tabs A to Z, blank and '&' are clickable.
 #pragma once
 
+#include "core/message_numbers.h"
+
 namespace vok {
 
 constexpr int HelpTopicBrowser = 11;
-constexpr int MsgLoadForBrowser = 127;
-constexpr int MsgBrowserTitle = 128;
-constexpr int MsgBrowserKeyBar = 129;
-constexpr int MsgHintDialMark = 130;
-constexpr int MsgHintTabClass = 131;
-constexpr int MsgHintPrefix = 132;
 constexpr int BrowserPageLines = 16;
 
 // Runs the browser until Esc (0, also when a hot key must be run by the

@@ -1,5 +1,6 @@
 #include "tools/vokmsg/checker.h"
 
+#include "core/message_numbers.h"
 #include "tools/vokmsg/requirements.h"
 #include "tools/vokmsg/screen_rules.h"
 
@@ -16,11 +17,6 @@ namespace {
 constexpr unsigned char ChoiceMark = 0xFE; // skipped by the writer, brackets a choice
 constexpr unsigned char DoubleLine = 0xCD; // a text starting with it is not decorated
 constexpr std::size_t MaxChoiceChars = 8;  // the chooser's edit field
-constexpr int MsgHotKeyList = 0;
-constexpr int MsgYesNoList = 3;
-constexpr int MsgMainCornerItem = 54;
-constexpr int MsgRetryPrompt = 329;
-constexpr int MsgMainMenuLetters = 354;
 constexpr std::size_t MainQuitLetter = 7;
 
 std::string typeName(char t) {
@@ -114,22 +110,23 @@ class MessageChecker {
         message_ = &m;
         const MessageRequirement* req = requirementFor(m.number);
         checkFormat(req ? req->format : nullptr);
-        checkMarkup(req && req->rule == Rule::HidesCommand);
+        checkMarkup(req && req->checks.rule == Rule::HidesCommand);
         if (!req)
             return;
         if (req->letters > 0)
             checkLetters(*req);
-        if (req->items > 0)
+        const MessageChecks& c = req->checks;
+        if (c.items > 0)
             checkItems(*req);
-        if (req->zoneShift >= 0)
-            checkZones(req->zoneShift);
-        if (req->choices > 0)
-            checkChoices(req->choices);
-        if (req->hintFrom >= 0)
-            checkHint(req->hintFrom);
-        if (req->contains && m.text.find(req->contains) == std::string::npos)
-            report(std::string("must contain \"") + req->contains + "\" (" + req->why + ")");
-        checkRule(req->rule, req->why);
+        if (c.zoneShift >= 0)
+            checkZones(c.zoneShift);
+        if (c.choices > 0)
+            checkChoices(c.choices);
+        if (c.hintFrom >= 0)
+            checkHint(c.hintFrom);
+        if (c.contains && m.text.find(c.contains) == std::string::npos)
+            report(std::string("must contain \"") + c.contains + "\" (" + req->why + ")");
+        checkRule(c.rule, req->why);
     }
 
   private:
@@ -169,7 +166,7 @@ class MessageChecker {
             report("letter list has " + std::to_string(t.size()) + " letters, needs " +
                    std::to_string(req.letters) + " (" + req.why + ")");
         std::set<char> seen;
-        const bool umlauts = language_ == German && req.number == MsgHotKeyList;
+        const bool umlauts = language_ == German && req.number == MsgHotKeyLetters;
         for (char c : t) {
             bool german =
                 umlauts && std::find(std::begin(GermanHotKeys), std::end(GermanHotKeys),
@@ -183,8 +180,8 @@ class MessageChecker {
                 report(std::string("letter '") + c +
                        "' occurs twice; its second place can never be chosen");
         }
-        if (req.letterAt) {
-            std::string fixed = req.letterAt;
+        if (req.checks.letterAt) {
+            std::string fixed = req.checks.letterAt;
             for (std::size_t i = 0; i < fixed.size(); ++i) {
                 if (fixed[i] != '.' && (i >= t.size() || t[i] != fixed[i]))
                     report("letter " + std::to_string(i) + " must be '" + std::string(1, fixed[i]) +
@@ -195,8 +192,8 @@ class MessageChecker {
 
     void checkItems(const MessageRequirement& req) {
         std::size_t n = bracketItems(text()).size();
-        auto wanted = static_cast<std::size_t>(req.items);
-        bool exact = req.zoneShift >= 0;
+        auto wanted = static_cast<std::size_t>(req.checks.items);
+        bool exact = req.checks.zoneShift >= 0;
         if (exact ? n != wanted : n < wanted)
             report(std::to_string(n) + " bracketed items, needs " + (exact ? "" : "at least ") +
                    std::to_string(wanted) + " (" + req.why + ")");
@@ -436,8 +433,8 @@ class ScreenChecker {
     // A click on the main menu's corner item gives the letter after its
     // '[', which must be the quit letter of the main menu.
     void checkQuitCorner() {
-        const Message* corner = find(MsgMainCornerItem);
-        const Message* letters = find(MsgMainMenuLetters);
+        const Message* corner = find(MsgExitItemFirstScreen);
+        const Message* letters = find(MsgMainLetters);
         if (!corner || !letters || letters->text.size() <= MainQuitLetter)
             return;
         std::size_t open = corner->text.find('[');
@@ -454,8 +451,8 @@ class ScreenChecker {
 
     // The critical-error prompt names the yes and no letters in its text.
     void checkRetryPrompt() {
-        const Message* prompt = find(MsgRetryPrompt);
-        const Message* yesNo = find(MsgYesNoList);
+        const Message* prompt = find(MsgCriticalPrompt);
+        const Message* yesNo = find(MsgYesNoLetters);
         if (!prompt || !yesNo || yesNo->text.size() < 2)
             return;
         const std::string& t = prompt->text;
@@ -546,7 +543,9 @@ std::vector<Problem> checkMessageFile(const MessageFile& file, int expectedCount
                                 std::to_string(expectedCount - 1) + ")"});
     for (const MessageRequirement& req : messageRequirements())
         if (req.number >= count && req.number < expectedCount)
-            problems.push_back({0, req.number, std::string("missing (") + req.why + ")"});
+            problems.push_back({0, req.number,
+                                *req.why ? std::string("missing (") + req.why + ")"
+                                         : std::string("missing (") + req.name + ")"});
 
     std::stable_sort(problems.begin(), problems.end(),
                      [](const Problem& a, const Problem& b) { return a.lineNo < b.lineNo; });

@@ -7,6 +7,7 @@
 // letters their items highlight (screen_rules.h).
 #pragma once
 
+#include "core/message_numbers.h"
 #include "tools/vokmsg/message_reader.h"
 
 #include <string>
@@ -14,8 +15,9 @@
 
 namespace vok::msgtool {
 
-// The number of message lines a complete file holds (numbers 0 to 392).
-constexpr int ExpectedMessageCount = 393;
+// The number of message lines a complete file holds: one past the last row
+// of the message table.
+constexpr int ExpectedMessageCount = MessageCount;
 
 struct Problem {
     int lineNo; // physical line, 0 when the whole file is meant

@@ -1,176 +1,24 @@
 #include "tools/vokmsg/requirements.h"
 
+#include "core/message_numbers.h"
+
 #include <algorithm>
+#include <iterator>
 
 namespace vok::msgtool {
 
 namespace {
 
-constexpr int No = -1;
-constexpr const char* Raw = nullptr;
-constexpr const char* Any = nullptr;
-constexpr const char* HotKeyLetters = "................L";
+constexpr const char* formatOf(const char* placeholders) {
+    return placeholders[0] == '\0' ? nullptr : placeholders;
+}
 
-using enum Rule;
-
-// clang-format off
-// num  format  letters letterAt       items choices zone  hint  contains  rule          why
 constexpr MessageRequirement kRequirements[] = {
-    {  0, Raw,     22, HotKeyLetters,  0, 0, No, No, Any,    None,         "hot-key letters, letter i starts action i; letter 16 is the browser's own 'L'"},
-    {  1, "s",      0, Any,            0, 0, No,  3, Any,    None,         "console: error text, then the retry question"},
-    {  2, "s",      0, Any,            0, 0, No, No, Any,    None,         "console: error text of the dial-out"},
-    {  3, Raw,      2, Any,            0, 0, No, No, Any,    None,         "yes / retry and no / cancel letters"},
-    { 35, Raw,      0, Any,            0, 0, No, No, Any,    NonEmpty,     "marks a numbered text; an empty text would occur in every text"},
-    { 36, Raw,      0, Any,            2, 0,  2, No, Any,    None,         "menu prompt with exit: zones {no key, Esc}, drawn with column offset -2"},
-    { 37, Raw,      0, Any,            1, 0,  2, No, Any,    None,         "menu prompt without exit, drawn with column offset -2"},
-    { 38, "is",     0, Any,            0, 0, No, No, Any,    None,         "line error: result word, status text"},
-    { 40, "l",      0, Any,            0, 0, No, No, Any,    None,         "probing at a bit rate (32-bit)"},
-    { 42, "l",      0, Any,            0, 0, No, No, Any,    None,         "connected at a bit rate (32-bit)"},
-    { 43, "ss",     0, Any,            0, 0, No, No, Any,    None,         "command line: description, command"},
-    { 44, "ss",     0, Any,            0, 0, No, No, Any,    None,         "command resent: description, command"},
-    { 45, "iss",    0, Any,            0, 0, No, No, Any,    None,         "answer: byte, answer name, status text"},
-    { 47, "s",      0, Any,            0, 0, No, No, Any,    None,         "trace: line error while sending a frame"},
-    { 48, "iss",    0, Any,            0, 0, No, No, Any,    None,         "trace: frame answer byte, answer name, status text"},
-    { 51, "s",      0, Any,            0, 0, No, No, Any,    None,         "console: what could not be allocated"},
-    { 53, Raw,      0, Any,            0, 0, No, No, Any,    Hidden3,      "help indicator placed at column 82 - byte length"},
-    { 54, Raw,      0, Any,            1, 0, No, No, Any,    None,         "main-menu corner item: the zone key is the character after '['"},
-    { 55, Raw,      0, Any,            1, 0, No, No, "[Esc", None,         "exit corner item: the zone key is Esc when the item starts with Esc"},
-    { 60, "ss",     0, Any,            0, 0, No, No, Any,    None,         "scheduled start: start time, current time"},
-    { 61, Raw,      0, Any,            1, 0,  0, No, Any,    None,         "key bar of the message box: one zone, Space"},
-    { 62, "s",      0, Any,            0, 0, No, No, Any,    None,         "file list heading with the pattern"},
-    { 63, "s",      0, Any,            0, 0, No, No, Any,    None,         "directory heading; the status line cuts it at its '%'"},
-    { 64, Raw,      0, Any,            4, 0,  1, No, Any,    None,         "picker key bar on row 25: zones Up, Down, Enter, Space; starts with '!'"},
-    { 65, "ii",     0, Any,            0, 0, No, No, Any,    None,         "marked cards, cards"},
-    { 66, "i",      0, Any,            0, 0, No, No, Any,    None,         "one card"},
-    { 67, "i",      0, Any,            0, 0, No, No, Any,    None,         "number of cards"},
-    { 69, "s",      0, Any,            0, 0, No, No, Any,    None,         "status line: card file path"},
-    { 75, "s",      0, Any,            0, 0, No, No, Any,    None,         "cannot open: path"},
-    { 76, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: start a new card file"},
-    { 78, "s",      0, Any,            0, 0, No, No, Any,    None,         "loading: path"},
-    { 79, "i",      0, Any,            0, 0, No, No, Any,    None,         "loading progress: card number"},
-    { 81, "is",     0, Any,            0, 0, No, No, Any,    None,         "one card read: count, bracketed path"},
-    { 82, "is",     0, Any,            0, 0, No, No, Any,    None,         "cards read: count, bracketed path"},
-    { 83, "il",     0, Any,            0, 0, No, No, Any,    None,         "one card merged: count, bytes in use (32-bit)"},
-    { 84, "il",     0, Any,            0, 0, No, No, Any,    None,         "cards merged: count, bytes in use (32-bit)"},
-    { 85, Raw,      0, Any,            0, 0, No, 86, Any,    None,         "question answered with the letters of message 86"},
-    { 86, Raw,      2, Any,            0, 0, No, No, Any,    None,         "marked cards only / all cards letters"},
-    { 92, "s",      0, Any,            0, 0, No, No, Any,    None,         "file exists: path"},
-    { 93, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: replace the file"},
-    { 95, "is",     0, Any,            0, 0, No, No, Any,    None,         "one card written: count, bracketed path"},
-    { 96, "is",     0, Any,            0, 0, No, No, Any,    None,         "cards written: count, bracketed path"},
-    {101, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: second line of a confirmation"},
-    {102, "s",      0, Any,            0, 0, No, No, Any,    None,         "deleted: bracketed path"},
-    {103, "s",      0, Any,            0, 0, No, No, Any,    None,         "not found: bracketed path"},
-    {108, "ss",     0, Any,            0, 0, No, No, Any,    None,         "renamed: old and new bracketed path"},
-    {109, "s",      0, Any,            0, 0, No, No, Any,    None,         "new name exists: bracketed path"},
-    {110, "s",      0, Any,            0, 0, No, No, Any,    None,         "old name missing: bracketed path"},
-    {113, "s",      0, Any,            0, 0, No, No, Any,    None,         "directory refused: directory"},
-    {114, "ss",     0, Any,            0, 0, No, No, Any,    None,         "new data directory: drive, directory"},
-    {115, "s",      0, Any,            0, 0, No, No, Any,    None,         "no files of the kind: kind name (messages 385, 386)"},
-    {124, Raw,      7, Any,            0, 0, No, No, Any,    None,         "file menu letters with cards; the fourth is delete (Del key)"},
-    {125, Raw,      4, Any,            0, 0, No, No, Any,    None,         "file menu letters with the first-card item"},
-    {126, Raw,      5, Any,            0, 0, No, No, Any,    None,         "file menu letters without cards"},
-    {129, Raw,      0, Any,            6, 0,  0, No, Any,    None,         "browser key bar: Up, Down, Ins, Del, tabs, open"},
-    {130, "s?",     0, Any,            0, 0, No, No, Any,    None,         "browser hint, given the search prefix"},
-    {131, "s?",     0, Any,            0, 0, No, No, Any,    None,         "browser hint, given the search prefix"},
-    {132, "s?",     0, Any,            0, 0, No, No, Any,    None,         "browser hint, given the search prefix"},
-    {134, "i",      0, Any,            0, 0, No, No, Any,    None,         "card box title: card number"},
-    {142, "is",     0, Any,            0, 0, No, No, Any,    None,         "card title: card number, state marker"},
-    {143, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: save the template"},
-    {144, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: save the card"},
-    {152, "s",      0, Any,            3, 0,  0, No, Any,    None,         "editor key bar: zones 0xE00D, PgDn, PgUp; one text argument"},
-    {155, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: delete this card"},
-    {156, Raw,      0, Any,            2, 0,  0, No, Any,    None,         "delete-mode key bar: zones PgDn, PgUp"},
-    {169, Raw,      4, Any,            0, 0, No, No, Any,    None,         "print menu letters"},
-    {173, Raw,      0, Any,            0, 0, No, No, Any,    UpperCase,    "found in a typed (upper-cased) file name: tab separator"},
-    {174, "s",      0, Any,            0, 0, No, No, Any,    None,         "printing to a file: name"},
-    {177, "s",      0, Any,            0, 0, No, No, Any,    None,         "no connection: name of the command or operation"},
-    {178, Raw,      0, Any,            0, 0, No, No, "|",    HidesCommand, "password command: the bar keeps the password off the screen and the log"},
-    {181, "i",      0, Any,            0, 0, No, No, Any,    None,         "trace: card number to delete"},
-    {184, "l",      0, Any,            0, 0, No, No, Any,    None,         "free memory (32-bit)"},
-    {192, "i",      0, Any,            0, 0, No, No, Any,    None,         "sending: list position"},
-    {194, "i",      0, Any,            0, 0, No, No, Any,    None,         "transfer failed: cards processed"},
-    {195, "i",      0, Any,            0, 0, No, No, Any,    None,         "one card sent"},
-    {196, "i",      0, Any,            0, 0, No, No, Any,    None,         "cards sent"},
-    {197, "i",      0, Any,            0, 0, No, No, Any,    None,         "one changed card sent"},
-    {198, "i",      0, Any,            0, 0, No, No, Any,    None,         "changed cards sent"},
-    {200, "i",      0, Any,            0, 0, No, No, Any,    None,         "deleting: list position"},
-    {201, "i",      0, Any,            0, 0, No, No, Any,    None,         "one card deleted"},
-    {202, "i",      0, Any,            0, 0, No, No, Any,    None,         "cards deleted"},
-    {205, Raw,      0, Any,            0, 0, No, No, "|",    HidesCommand, "backup password command: the bar keeps the password off the screen and the log"},
-    {208, "i",      0, Any,            0, 0, No, No, Any,    None,         "restoring: list position"},
-    {210, "i",      0, Any,            0, 0, No, No, Any,    None,         "restore failed: cards processed"},
-    {211, "i",      0, Any,            0, 0, No, No, Any,    None,         "one card restored"},
-    {212, "i",      0, Any,            0, 0, No, No, Any,    None,         "cards restored"},
-    {216, "i",      0, Any,            0, 0, No, No, Any,    None,         "receiving: card number"},
-    {217, "i",      0, Any,            0, 0, No, No, Any,    None,         "cards received"},
-    {218, "ii",     0, Any,            0, 0, No, No, Any,    None,         "cards added, cards rejected"},
-    {219, "i",      0, Any,            0, 0, No, No, Any,    None,         "trace: remote delete, card number"},
-    {222, "i",      0, Any,            0, 0, No, No, Any,    None,         "trace: remote send, card number"},
-    {224, "i",      0, Any,            0, 0, No, No, Any,    None,         "one card sent on"},
-    {225, "i",      0, Any,            0, 0, No, No, Any,    None,         "cards sent on"},
-    {226, "i",      0, Any,            0, 0, No, No, Any,    None,         "one remote card deleted"},
-    {227, "i",      0, Any,            0, 0, No, No, Any,    None,         "remote cards deleted"},
-    {229, "i",      0, Any,            0, 0, No, No, Any,    None,         "log: remote delete, card number"},
-    {231, "i",      0, Any,            0, 0, No, No, Any,    None,         "log: remote send, card number"},
-    {232, "i",      0, Any,            0, 0, No, No, Any,    None,         "remote send: list position"},
-    {239, "si",     0, Any,            0, 0, No, No, Any,    None,         "dialling: number, seconds"},
-    {240, "s",      0, Any,            0, 0, No, No, Any,    None,         "connected: number"},
-    {243, "s",      0, Any,            0, 0, No, No, Any,    None,         "message sent: text"},
-    {246, "s",      0, Any,            0, 0, No, No, Any,    None,         "no password set: the default"},
-    {255, "i",      0, Any,            0, 0, No, No, Any,    None,         "port test: port index"},
-    {258, "i",      0, Any,            0, 0, No, No, Any,    None,         "port test passed: port index"},
-    {265, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: send the unsent cards"},
-    {272, "s",      0, Any,            0, 0, No, No, Any,    None,         "dial list missing: path"},
-    {277, "i",      0, Any,            0, 0, No, No, Any,    None,         "one error"},
-    {278, "i",      0, Any,            0, 0, No, No, Any,    None,         "errors"},
-    {279, "s",      0, Any,            0, 0, No, No, Any,    None,         "dial-out run ended: error count text"},
-    {282, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: full transfer before dialling"},
-    {284, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: send backup cards as plain cards"},
-    {285, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: unmark the sent cards"},
-    {286, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: clear the marks before restoring"},
-    {292, Raw,      5, Any,            0, 0, No, No, Any,    None,         "send menu letters"},
-    {293, "sss",    0, Any,            0, 0, No, No, Any,    None,         "recipient: dial list, name, number"},
-    {296, "i",      0, Any,            0, 0, No, No, Any,    None,         "waiting for the verdict: seconds"},
-    {299, "iis",    0, Any,            0, 0, No, No, Any,    None,         "sent before dialling: sent, cards, bracketed path"},
-    {300, "iis",    0, Any,            0, 0, No, No, Any,    None,         "restored before dialling: sent, cards, bracketed path"},
-    {301, "s",      0, Any,            0, 0, No, No, Any,    None,         "no such card: name"},
-    {302, "ss",     0, Any,            0, 0, No, No, Any,    None,         "recipient: name, number"},
-    {303, "s",      0, Any,            0, 0, No, No, Any,    None,         "nobody to dial: dial list"},
-    {304, "iii",    0, Any,            0, 0, No, No, Any,    None,         "range sent: cards, from, to"},
-    {306, "s",      0, Any,            0, 0, No, No, Any,    None,         "text message: the message"},
-    {307, "ss",     0, Any,            0, 0, No, No, Any,    None,         "failed: title, number"},
-    {309, "ss",     0, Any,            0, 0, No, No, Any,    None,         "failed: title, number"},
-    {310, "i",      0, Any,            0, 0, No, No, Any,    None,         "one error"},
-    {311, "i",      0, Any,            0, 0, No, No, Any,    None,         "errors"},
-    {312, "s",      0, Any,            0, 0, No, No, Any,    None,         "final log line: error count text"},
-    {314, Raw,      0, Any,            0, 0, No, 315, Any,   None,         "question answered with the letters of message 315"},
-    {315, Raw,      2, Any,            0, 0, No, No, Any,    None,         "backup password / card password letters"},
-    {322, Raw,      5, Any,            0, 0, No, No, Any,    None,         "link menu letters"},
-    {325, Raw,      0, Any,            0, 0, No, No, Any,    Hidden2,      "page indicator placed at column 81 - byte length"},
-    {326, Raw,      0, Any,            0, 0, No, No, Any,    Hidden2,      "page indicator placed at column 81 - byte length"},
-    {327, Raw,      0, Any,            4, 0,  1, No, Any,    None,         "viewer key bar on row 25: zones Home, End, PgUp, PgDn; starts with '!'"},
-    {328, "ss",     0, Any,            0, 0, No, No, Any,    None,         "critical error: error text, drive text"},
-    {331, Raw,      0, Any,            0, 0, No,  3, Any,    None,         "yes/no: save before leaving"},
-    {337, Raw,      4, Any,            0, 0, No, No, Any,    None,         "records menu letters"},
-    {354, Raw,      8, Any,            0, 0, No, No, Any,    None,         "main menu letters: eight items while message 382 exists"},
-    {355, Raw,      0, Any,            0, 5, No, No, Any,    None,         "serial port: COM1, COM2, automatic, COM3, COM4"},
-    {356, Raw,      0, Any,            0, 5, No, No, Any,    None,         "link speed: 9600 .. 115200"},
-    {357, Raw,      0, Any,            0, 3, No, No, Any,    None,         "display: colour, monochrome, LCD"},
-    {358, Raw,      0, Any,            0, 6, No, No, Any,    None,         "dial wait limit: 7, 8, 9, 10, 20, 30"},
-    {359, Raw,      7, Any,            0, 0, No, No, Any,    None,         "settings row letters"},
-    {363, Raw,      0, Any,            0, 2, No, No, Any,    None,         "remote flag: off, on"},
-    {364, Raw,      0, Any,            0, 3, No, No, Any,    None,         "printer port: LPT1, LPT2, LPT3"},
-    {365, Raw,      0, Any,            0, 0, No, No, "{|",   None,         "hand-off row: the text after {| is replaced by the set-up name"},
-    {366, Raw,      0, Any,            0, 0, No, No, Any,    BatchSafe,    "quoted argument of the formatter's batch line"},
-    {384, Raw,      0, Any,            0, 4, No, No, Any,    None,         "file kind: card files, any as CSV, any as text list, CSV files"},
-    {388, "s",      0, Any,            0, 0, No, No, Any,    None,         "a file could not be written: its name"},
-    {389, "s",      0, Any,            0, 0, No, No, Any,    None,         "as 388, the backup or snapshot changed: the name"},
-    {390, "ii",     0, Any,            0, 0, No, No, Any,    None,         "entries not read: how many, the limit"},
-    {391, "i",      0, Any,            0, 0, No, No, Any,    None,         "entries skipped by an import: how many"},
-    {392, Raw,      0, Any,            0, 0, No, No, Any,    None,         "no printer set up: how to set VOKPC_PRINTER"},
+#define VOK_MESSAGE(number, name, placeholders, letters, why, ...)                                 \
+    {number, #name, formatOf(placeholders), letters, why, {__VA_ARGS__}},
+#include "core/messages.def"
+#undef VOK_MESSAGE
 };
-// clang-format on
 
 } // namespace
 
@@ -179,9 +27,9 @@ std::span<const MessageRequirement> messageRequirements() {
 }
 
 const MessageRequirement* requirementFor(int number) {
-    auto it = std::find_if(std::begin(kRequirements), std::end(kRequirements),
-                           [number](const MessageRequirement& r) { return r.number == number; });
-    return it == std::end(kRequirements) ? nullptr : &*it;
+    auto it = std::lower_bound(std::begin(kRequirements), std::end(kRequirements), number,
+                               [](const MessageRequirement& r, int n) { return r.number < n; });
+    return it == std::end(kRequirements) || it->number != number ? nullptr : &*it;
 }
 
 } // namespace vok::msgtool
