@@ -31,11 +31,11 @@ vok::FileFaults& faults() {
     return plan;
 }
 
-// True when the plan fails this call; errno then holds the I/O error.
+// True when the plan fails this call; errno then holds the planned error.
 bool faulted(vok::FileCall call, const std::string& path) {
     if (!faults().strike(call, path))
         return false;
-    errno = EIO;
+    errno = faults().failError();
     return true;
 }
 

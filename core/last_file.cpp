@@ -2,6 +2,7 @@
 #include "core/last_file.h"
 
 #include "core/process.h"
+#include "files/card_files.h"
 #include "link/serial_port.h"
 #include "platform/platform.h"
 #include "ui/text_format.h"
@@ -58,13 +59,11 @@ void readNoteLines(DosFile& file, std::string& path, std::string& tag) {
     }
 }
 
+// Through a temporary file: a note cut short would name another file.
 bool writeNote(const std::string& notePath, const std::string& file, const std::string& tag) {
-    auto out = platform().openFile(notePath, OpenMode::Write);
-    if (!out)
-        return false;
-    std::string text = file + "\r\n" + tag + "\r\n";
-    out->write(text.data(), text.size());
-    return out->close();
+    const std::string text = file + "\r\n" + tag + "\r\n";
+    auto write = [&](DosFile& out) { return out.write(text.data(), text.size()) == text.size(); };
+    return replaceFile({notePath, {}, {}}, write) == ReplaceResult::Replaced;
 }
 
 } // namespace

@@ -133,10 +133,19 @@ ReplaceResult replaceFile(const ReplaceNames& names, const std::function<bool(Do
         throw;
     }
     // A failed sync has been put to the user as a disk error already; the
-    // files are whole either way.
-    p.syncDirectory(dir);
-    removeIfPresent(undo.oldBackup);
-    removeIfPresent(undo.aside);
+    // files are whole either way, and what was set aside goes even when the
+    // user's answer unwinds from there.
+    auto dropSetAside = [&] {
+        removeIfPresent(undo.oldBackup);
+        removeIfPresent(undo.aside);
+    };
+    try {
+        p.syncDirectory(dir);
+    } catch (...) {
+        dropSetAside();
+        throw;
+    }
+    dropSetAside();
     return ReplaceResult::Replaced;
 }
 

@@ -13,9 +13,9 @@ void FaultPlatform::resetFaults() {
     files.setFaults(&faults_);
 }
 
-void FaultPlatform::failAt(long n) {
+void FaultPlatform::failAt(long n, int error) {
     resetFaults();
-    faults_.failAt(n);
+    faults_.failAt(n, error);
 }
 
 void FaultPlatform::killAt(long n) {

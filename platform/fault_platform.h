@@ -21,11 +21,12 @@ class FaultPlatform : public TestPlatform {
     FaultPlatform();
     // Counting starts again from here; nothing is planned.
     void resetFaults();
-    void failAt(long n);
+    void failAt(long n, int error = EIO);
     void killAt(long n);
     // Calls counted since resetFaults.
     long fileCalls() const { return faults_.calls(); }
     bool killed() const { return faults_.killed(); }
+    bool failedOn(FileCall call) const { return faults_.failedOn(call); }
 
   private:
     FileFaults faults_;

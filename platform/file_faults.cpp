@@ -21,6 +21,26 @@ constexpr const char* CallNames[] = {
 static_assert(sizeof(CallNames) / sizeof(CallNames[0]) ==
               static_cast<std::size_t>(FileCall::MakeDirectory) + 1);
 
+struct FaultKindRow {
+    const char* name;
+    int error;
+};
+// clang-format off
+constexpr FaultKindRow FaultKinds[] = {
+    {"eio",    EIO},    // the disk failed
+    {"enospc", ENOSPC}, // the disk is full
+    {"eacces", EACCES}, // access refused
+};
+// clang-format on
+
+// The error a "fail:N:KIND" plan names; 0 for an unknown kind.
+int faultKindError(const char* kind) {
+    for (const FaultKindRow& row : FaultKinds)
+        if (std::strcmp(kind, row.name) == 0)
+            return row.error;
+    return 0;
+}
+
 } // namespace
 
 const char* fileCallName(FileCall call) {
@@ -40,9 +60,17 @@ bool FileFaults::planFromText(const char* text) {
                                                                : FaultAction::None;
     char* end = nullptr;
     long n = action == FaultAction::None ? 0 : std::strtol(text + 5, &end, 10);
-    if (n <= 0 || end == nullptr || *end != '\0')
+    if (n <= 0 || end == nullptr)
+        return false;
+    int error = EIO;
+    if (*end == ':' && action == FaultAction::Fail)
+        error = faultKindError(end + 1);
+    else if (*end != '\0')
+        return false;
+    if (error == 0)
         return false;
     plan(action, n);
+    error_ = error;
     return true;
 }
 
@@ -58,8 +86,11 @@ bool FileFaults::strike(FileCall call, const std::string& path) {
     }
     if (action_ == FaultAction::None || calls_ != at_)
         return false;
-    if (action_ == FaultAction::Fail)
+    if (action_ == FaultAction::Fail) {
+        failed_ = true;
+        failedCall_ = call;
         return true;
+    }
     killed_ = true;
     if (onKill)
         onKill();

@@ -130,11 +130,11 @@ int dosErrorFor(int err) {
 }
 
 // True when the fault plan makes this call fail; errno then holds the
-// host's I/O error, as if the disk had refused it.
+// planned host error, as if the disk had refused it.
 bool faulted(FileFaults* faults, FileCall call, const std::string& hostPath) {
     if (faults == nullptr || !faults->strike(call, hostPath))
         return false;
-    errno = EIO;
+    errno = faults->failError();
     return true;
 }
 

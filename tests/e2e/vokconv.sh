@@ -115,9 +115,10 @@ out=$("$conv" MANY.CSV many </dev/null)
 check "2048 cards at most" "$([ "$(grep -c '^0' many.VOK)" = 2048 ] && echo 0 || echo 1)"
 check "left out counted" "$(printf '%s' "$out" | grep -q '3 more records left out: a card file holds at most 2048' && echo 0 || echo 1)"
 
-# A failure or a kill at each file call of the output: the card file is the
-# old one or the new one whole, a stale snapshot goes only with the old file,
-# and a failure is reported.
+# A failure of each kind (I/O error, disk full, access refused) or a kill at
+# each file call of the output: the card file is the old one or the new one
+# whole, a stale snapshot goes only with the old file, and a failure is
+# reported with its reason.
 "$conv" BOOK.CSV new </dev/null >/dev/null
 cp new.VOK new.ref
 printf '00001\r\nOLD||||||||||\r\n00001\x1a' > old.ref
@@ -128,18 +129,27 @@ calls=$(wc -l < trace)
 check "output file calls counted" "$([ "$calls" -ge 8 ] && echo 0 || echo 1)"
 broken=0
 for ((n = 1; n <= calls; n++)); do
-    for mode in fail kill; do
+    for plan in fail:$n:eio fail:$n:enospc fail:$n:eacces kill:$n; do
+        mode=${plan%%:*}
         cp old.ref new.VOK; echo stale > new.BIN; rm -f VK\$*
-        out=$(VOKPC_TEST_FILE_FAULT=$mode:$n "$conv" BOOK.CSV new rep.txt force </dev/null 2>&1)
+        out=$(VOKPC_TEST_FILE_FAULT=$plan "$conv" BOOK.CSV new rep.txt force </dev/null 2>&1)
         status=$?
         if cmp -s new.VOK new.ref; then state=new; elif cmp -s new.VOK old.ref; then state=old; else state=broken; fi
         [ -e new.BIN ] && bin=stale || bin=none
-        echo "  $mode at $(sed -n "${n}p" trace | cut -d' ' -f1,2): status $status, file $state, snapshot $bin"
+        echo "  $plan at $(sed -n "${n}p" trace | cut -d' ' -f2): status $status, file $state, snapshot $bin"
         case "$mode/$state/$bin/$status" in
             fail/old/stale/1 | fail/new/none/[02] | kill/old/stale/137 | kill/old/none/137 | kill/new/none/137) ;;
             *) broken=$((broken + 1)) ;;
         esac
-        if [ "$mode" = fail ] && [ "$status" = 1 ] && ! printf '%s' "$out" | grep -q 'cannot'; then broken=$((broken + 1)); fi
+        case "$plan" in
+            *:eio) reason='Input/output error' ;;
+            *:enospc) reason='No space left on device' ;;
+            *:eacces) reason='Permission denied' ;;
+        esac
+        if [ "$mode" = fail ] && [ "$status" = 1 ] && ! printf '%s' "$out" | grep -q "cannot.*($reason)"; then
+            echo "    not reported with its reason: $out"
+            broken=$((broken + 1))
+        fi
     done
 done
 check "old or new file at every fault" "$([ "$broken" = 0 ] && echo 0 || echo 1)"

@@ -1,10 +1,15 @@
-// A failure or a kill at every file call of a save, a merge, a snapshot and
-// the parked cards: the card file is always the old or the new one whole,
-// the backup the older backup or the old file whole, and after a reported
-// failure everything is as it was.
+// A failure of every kind (I/O error, disk full, access refused) or a kill
+// at every file call of a save, a merge, a snapshot and the parked cards: the card file is always
+// the old or the new one whole, the backup the older backup or the old file whole, and after a
+// reported failure everything is as it was.
 #include "files_fixture.h"
 
+#include "core/critical_error.h"
+#include "core/last_file.h"
+#include "core/recovery.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -23,7 +28,12 @@ class CrashSafetyTest : public FilesTest {
                                                {389, "CHANGED %s"},
                                                {82, "%d cards read from %s"},
                                                {84, "%d cards added, %ld bytes"},
-                                               {96, "%d cards written to %s"}}));
+                                               {96, "%d cards written to %s"},
+                                               {20, "WRITE FAULT"},
+                                               {21, "READ FAULT"},
+                                               {30, "ON C"},
+                                               {328, "DOS ERROR %s %s"},
+                                               {329, "RETRY?"}}));
         tp.onKeysExhausted = [](TestPlatform& p) { p.pushKey(KeyEsc); };
         tp.files.makeDirectory("C:\\PROG");
     }
@@ -81,6 +91,19 @@ class CrashSafetyTest : public FilesTest {
     }
 
     std::string oldFile, oldSnapshot;
+};
+
+// The host errors a disk gives; the first two reach the critical-error
+// prompt, a refused access is an ordinary failure.
+struct FaultKind {
+    const char* name;
+    int error;
+    bool critical;
+};
+constexpr FaultKind FaultKinds[] = {
+    {"I/O error", EIO, true},
+    {"disk full", ENOSPC, true},
+    {"access refused", EACCES, false},
 };
 
 const std::vector<std::string> OldCards = {"ADAMS", "BAKER"};
@@ -158,14 +181,15 @@ TEST_F(CrashSafetyTest, MergeFailingOrKilledLosesNoCard) {
     const long calls = countCalls(merge);
     ASSERT_GT(calls, 0);
     for (long n = 1; n <= calls; ++n) {
-        for (bool kill : {false, true}) {
-            SCOPED_TRACE((kill ? "killed" : "failed") + std::string(" at call ") +
+        for (const FaultKind* kind : {&FaultKinds[0], &FaultKinds[1], &FaultKinds[2],
+                                      static_cast<const FaultKind*>(nullptr)}) {
+            SCOPED_TRACE((kind ? kind->name : "killed") + std::string(" at call ") +
                          std::to_string(n));
             prepareChangedStore();
-            if (kill) {
+            if (kind == nullptr) {
                 runKilledAt(n, merge);
             } else {
-                tp.failAt(n);
+                tp.failAt(n, kind->error);
                 merge();
                 tp.resetFaults();
             }
@@ -178,6 +202,96 @@ TEST_F(CrashSafetyTest, MergeFailingOrKilledLosesNoCard) {
             EXPECT_EQ(readData("CARDS.BIN"), oldSnapshot);
         }
     }
+}
+
+// Every kind of disk failure at every call of a save, with the user
+// answering the critical-error prompt "no" and "yes": the files are old or
+// new whole, nothing is left behind, the prompt names the failure's kind,
+// and success is shown only when the new file is in place. Retrying a
+// failure that has passed ends as a clean save.
+TEST_F(CrashSafetyTest, SaveFailingWithEachKindTellsTheTruth) {
+    prepareChangedStore();
+    const long calls = countCalls([] { saveCardFile(true); });
+    const std::string newFile = readData("CARDS.VOK");
+    installCriticalErrorHandler();
+    std::string seen, answer;
+    int waits = 0;
+    tp.onKeysExhausted = [&](TestPlatform& p) {
+        std::string screen = p.screenText();
+        if (seen.size() < screen.size() ||
+            seen.compare(seen.size() - screen.size(), screen.size(), screen) != 0)
+            seen += screen;
+        p.pushText(++waits > 20 ? "\x1B" : answer);
+    };
+    for (const FaultKind& kind : FaultKinds) {
+        for (const char* reply : {"N", "Y"}) {
+            if (!kind.critical && reply[0] == 'Y')
+                continue;
+            std::set<std::string> outcomes;
+            for (long n = 1; n <= calls; ++n) {
+                SCOPED_TRACE(std::string(kind.name) + ", answer " + reply + ", call " +
+                             std::to_string(n));
+                prepareChangedStore();
+                criticalErrorCount() = 0;
+                seen.clear();
+                answer = reply;
+                waits = 0;
+                tp.failAt(n, kind.error);
+                bool unwound = false;
+                try {
+                    saveCardFile(true);
+                } catch (const RecoveryPoint&) {
+                    unwound = true;
+                }
+                const bool deleteFailed = tp.failedOn(FileCall::Delete);
+                tp.resetFaults();
+                const int changes = recordStore().changeCount;
+                const std::string file = readData("CARDS.VOK"), backup = readData("CARDS.BAK");
+                const bool prompted = seen.find("DOS ERROR") != std::string::npos;
+                const bool success = seen.find("cards written") != std::string::npos;
+                EXPECT_TRUE(file == oldFile || file == newFile);
+                EXPECT_TRUE(backup == OlderBackup || backup == oldFile);
+                if (file == newFile) {
+                    EXPECT_EQ(backup, oldFile);
+                }
+                EXPECT_EQ(cardsOnDisk(), file == newFile ? NewCards : OldCards);
+                // Only a deletion the user gave up after the new file was in
+                // place leaves what it was deleting (the next save clears it).
+                for (const char* left : {"VK$SAVE.TMP", "VK$BAK.TMP", "VK$OBAK.TMP", "VK$BIN.TMP"})
+                    EXPECT_TRUE(!dataExists(left) || (file == newFile && unwound && deleteFailed))
+                        << left;
+                // A failure is never shown as a save.
+                if (success) {
+                    EXPECT_EQ(file, newFile);
+                    EXPECT_FALSE(unwound);
+                } else {
+                    EXPECT_TRUE(unwound || seen.find("KEPT") != std::string::npos ||
+                                seen.find("CHANGED") != std::string::npos)
+                        << seen;
+                }
+                if (!kind.critical) {
+                    EXPECT_FALSE(prompted);
+                } else if (prompted) {
+                    const bool readFault = seen.find("READ FAULT ON C") != std::string::npos;
+                    const bool writeFault = seen.find("WRITE FAULT ON C") != std::string::npos;
+                    EXPECT_TRUE(kind.error == EIO ? readFault || writeFault : writeFault) << seen;
+                }
+                if (reply[0] == 'Y' && prompted) {
+                    EXPECT_TRUE(success) << seen;
+                }
+                outcomes.insert(success ? "saved" : unwound ? "unwound" : "kept");
+                // Changes are forgotten only once they are on the disk.
+                if (success) {
+                    EXPECT_EQ(changes, 0);
+                } else if (file == oldFile) {
+                    EXPECT_EQ(changes, 1);
+                }
+            }
+            EXPECT_TRUE(outcomes.count("saved"));
+            EXPECT_TRUE(outcomes.size() > 1 || reply[0] == 'Y') << kind.name;
+        }
+    }
+    tp.setCriticalErrorHook(nullptr);
 }
 
 // Opening another file with changes in the store: a save that fails, or
@@ -208,7 +322,7 @@ TEST_F(CrashSafetyTest, OpeningAnotherFileNeverDropsChangesUnasked) {
 }
 
 // The snapshot and the parked cards: the file is the old or the new one,
-// and a failure leaves the old one.
+// and a failure of any kind leaves the old one.
 TEST_F(CrashSafetyTest, SnapshotAndParkedCardsKilledOrFailingAtEveryCall) {
     struct Target {
         const char* what;
@@ -231,11 +345,49 @@ TEST_F(CrashSafetyTest, SnapshotAndParkedCardsKilledOrFailingAtEveryCall) {
             std::string after = tp.readHostFile(t.path);
             EXPECT_TRUE(after == "OLD" || after == written);
 
-            tp.writeHostFile(t.path, "OLD");
-            tp.failAt(n);
-            bool ok = t.write();
+            for (const FaultKind& kind : FaultKinds) {
+                SCOPED_TRACE(kind.name);
+                tp.writeHostFile(t.path, "OLD");
+                tp.failAt(n, kind.error);
+                bool ok = t.write();
+                tp.resetFaults();
+                EXPECT_EQ(tp.readHostFile(t.path), ok ? written : "OLD");
+            }
+        }
+    }
+}
+
+// The last-file note names the old card file or the new one, never a
+// part of a path: a note cut short would send the next start to another
+// file.
+TEST_F(CrashSafetyTest, LastFileNoteFailingOrKilledAtEveryCall) {
+    const std::string note = "C:\\PROG\\VK$FILE0.TXT";
+    const std::string oldNote = "C:\\DATA\\OLD.VOK\r\n1\r\n";
+    ProcessState& ps = process();
+    auto remember = [&] {
+        ps.currentFileName = "CARDS.VOK";
+        ps.deviceTag = "4321";
+        lastFileNote(NoteRememberCurrent);
+    };
+    tp.writeHostFile(note, oldNote);
+    const long calls = countCalls(remember);
+    const std::string newNote = tp.readHostFile(note);
+    ASSERT_EQ(newNote, "C:\\DATA\\CARDS.VOK\r\n4321\r\n");
+    for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n));
+        tp.writeHostFile(note, oldNote);
+        ASSERT_TRUE(runKilledAt(n, remember));
+        std::string after = tp.readHostFile(note);
+        EXPECT_TRUE(after == oldNote || after == newNote) << after;
+        for (const FaultKind& kind : FaultKinds) {
+            SCOPED_TRACE(kind.name);
+            tp.writeHostFile(note, oldNote);
+            tp.failAt(n, kind.error);
+            remember();
             tp.resetFaults();
-            EXPECT_EQ(tp.readHostFile(t.path), ok ? written : "OLD");
+            after = tp.readHostFile(note);
+            EXPECT_TRUE(after == oldNote || after == newNote) << after;
+            EXPECT_FALSE(tp.files.exists("C:\\PROG\\VK$SAVE.TMP"));
         }
     }
 }

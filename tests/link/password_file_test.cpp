@@ -1,4 +1,4 @@
-// The password file under a failure or a kill at every file call of its
+// The password file under a failure of any kind or a kill at every file call of its
 // save: what a fresh load finds is the old passwords or the new ones, whole,
 // and the file stays readable by its owner only.
 #include "core/process.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace vok {
@@ -63,16 +64,17 @@ TEST_F(PasswordFileTest, FailureOrKillAtEveryCallLeavesOldOrNewWhole) {
     ASSERT_EQ(onDisk(), "new");
     for (long n = 1; n <= calls; ++n) {
         SCOPED_TRACE(n);
-        passwords() = PasswordState{"OLDCARD", "", "OLDBACK"};
-        tp.resetFaults();
-        ASSERT_TRUE(savePasswords());
-        passwords() = PasswordState{"NEWCARD", "OLDCARD", "NEWBACK"};
-
-        tp.resetFaults();
-        tp.failAt(n);
-        bool saved = savePasswords();
-        EXPECT_EQ(onDisk(), saved ? "new" : "old") << "a reported failure keeps the old file";
-        EXPECT_EQ(mode(), 0600);
+        for (int error : {EIO, ENOSPC, EACCES}) {
+            SCOPED_TRACE(error);
+            passwords() = PasswordState{"OLDCARD", "", "OLDBACK"};
+            tp.resetFaults();
+            ASSERT_TRUE(savePasswords());
+            passwords() = PasswordState{"NEWCARD", "OLDCARD", "NEWBACK"};
+            tp.failAt(n, error);
+            bool saved = savePasswords();
+            EXPECT_EQ(onDisk(), saved ? "new" : "old") << "a reported failure keeps the old file";
+            EXPECT_EQ(mode(), 0600);
+        }
 
         passwords() = PasswordState{"OLDCARD", "", "OLDBACK"};
         tp.resetFaults();
