@@ -348,7 +348,7 @@ TEST(VokorgBinary, RefusesBadInput) {
     if (!std::getenv("VOKORG_BINARY"))
         GTEST_SKIP() << "VOKORG_BINARY not set (run through ctest)";
     std::filesystem::path dir = makeTempDir();
-    std::ofstream(dir / "remotes.txt") << "name=../escape dial=1\n";
+    std::ofstream(dir / "organiser.txt") << "memory=lots\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -363,7 +363,8 @@ TEST(VokorgBinary, RefusesBadInput) {
         {{"--answer", "frame=maybe"}, 2},
         {{"--corrupt-reply", "0"}, 2},
         {{"--corrupt", "2:x"}, 2},
-        {{"--state", dir.string()}, 2}, // the malformed remotes.txt
+        {{"--state", dir.string()}, 2},  // the malformed organiser.txt
+        {{"--dial", "0033=connect"}, 2}, // connects, but to no remote organiser
     };
     for (const Case& c : cases) {
         Spawned child = spawnVokorg(c.args);
@@ -375,5 +376,74 @@ TEST(VokorgBinary, RefusesBadInput) {
         }
         ::close(child.stdoutFd);
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(VokorgBinary, ModemAndRemoteOrganisersFromTheCommandLine) {
+    if (!std::getenv("VOKORG_BINARY"))
+        GTEST_SKIP() << "VOKORG_BINARY not set (run through ctest)";
+    std::filesystem::path dir = makeTempDir();
+    std::filesystem::create_directories(dir / "state");
+    std::filesystem::create_directories(dir / "berlin");
+    std::ofstream(dir / "state" / "cards.txt") << "00001\tONE\n00002\tTWO\n";
+    std::ofstream(dir / "berlin" / "organiser.txt") << "card_password=BERLIN\n";
+    std::ofstream(dir / "berlin" / "cards.txt") << "00009\tOLD\n";
+    Spawned child = spawnVokorg({"--state", (dir / "state").string(), "--sync-state", "--remote",
+                                 "0301234=" + (dir / "berlin").string(), "--dial",
+                                 "0301234=nak,connect:150", "--verdict", "0301234=ack:200+ack:100",
+                                 "--remote", "0049=" + (dir / "bonn").string(), "--stray",
+                                 "0049=nak:50", "--dial", "0039=silent", "--dial", "0033=nak:0"});
+    ASSERT_GT(child.pid, 0);
+    std::string line = firstLine(child.stdoutFd, 5000);
+    ASSERT_EQ(line.rfind("PTY /dev/pts/", 0), 0u) << line;
+    {
+        SlaveEnd slave;
+        ASSERT_TRUE(slave.open(line.substr(4, line.size() - 5)));
+        slave.setBitRate(B115200);
+        const std::string Esc(1, '\x1B');
+        EXPECT_EQ(slave.exchange("DRI\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("0301234\r", 1), Nak); // the first dial is refused
+        EXPECT_EQ(slave.exchange("DRI\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("T030 1234\r", 1), Ack); // the re-dial connects
+        EXPECT_EQ(slave.exchange("SRM\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("HELLO BERLIN\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("SUD\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("", 1), Ack); // the verdict, unsolicited
+        OrganiserState berlin;
+        std::string error;
+        ASSERT_TRUE(loadState((dir / "berlin").string(), berlin, error)) << error;
+        EXPECT_EQ(berlin.cards, (CardMap{{1, "ONE"}, {2, "TWO"}}));
+        EXPECT_EQ(slave.exchange("", 1), Ack); // and once more
+        for (const char* text : {"SVR\r", "0000\r", "CAR\r", "BERLIN  \r"})
+            EXPECT_EQ(slave.exchange(text, 1), Ack) << text;
+        EXPECT_EQ(slave.exchange(Esc, 0, 100), "");
+
+        EXPECT_EQ(slave.exchange("DRI\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("0039\r", 1, 300), ""); // nobody answers
+        EXPECT_EQ(slave.exchange(Esc + "DRI\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("0049\r", 2), Ack + Nak); // connected, then a stray NAK
+        EXPECT_EQ(slave.exchange(Esc + "DRI\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("0033\r", 1), Nak);
+        EXPECT_EQ(slave.exchange("DRI\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("12345\r", 1), Nak); // no such number
+    }
+    ::kill(child.pid, SIGTERM);
+    EXPECT_EQ(exitStatus(child.pid, 5000), 0);
+    ::close(child.stdoutFd);
+    OrganiserState berlin;
+    std::string error;
+    ASSERT_TRUE(loadState((dir / "berlin").string(), berlin, error)) << error;
+    EXPECT_EQ(berlin.messages, std::vector<std::string>{"HELLO BERLIN"});
+    EXPECT_EQ(berlin.version, "0000");
+    EXPECT_EQ(berlin.cardPassword, "BERLIN");
+    EXPECT_TRUE(std::filesystem::exists(dir / "bonn" / "organiser.txt"));
+    std::string log = readAll(dir / "state" / "log.txt");
+    for (const char* expected :
+         {"TX NAK (0301234 refused the call)", "TX ACK (verdict: 0301234 holds 2 cards)",
+          "TX ACK (verdict again, from 0301234)",
+          "RX REMOTEPASSWORD len=8 -> ACK (0301234 logged in)", "TX NAK (stray, from 0049)",
+          "RX DIAL \"12345\" -> NAK (no such number)"})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+    EXPECT_EQ(log.find("BERLIN "), std::string::npos); // no password in the log
     std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,5 @@
 // The organiser emulator's state files: escapes, card lists, settings,
-// remotes, and a whole directory saved and loaded again.
+// messages, and a whole directory saved and loaded again.
 #include "tools/vokorg/state_files.h"
 
 #include <gtest/gtest.h>
@@ -97,32 +97,6 @@ TEST(VokorgStateFiles, Settings) {
         EXPECT_FALSE(parseSettings(bad, state, error)) << bad;
 }
 
-TEST(VokorgStateFiles, Remotes) {
-    std::vector<Remote> remotes;
-    std::string error;
-    ASSERT_TRUE(parseRemotes("# remotes\n"
-                             "name=BERLIN dial=030\\x201234 answer=ack answer_ms=300 "
-                             "verdict=nak verdict_ms=50 password=PW\n"
-                             "name=PARIS dial=0033\n",
-                             remotes, error))
-        << error;
-    ASSERT_EQ(remotes.size(), 2u);
-    EXPECT_EQ(remotes[0].dial, "030 1234");
-    EXPECT_EQ(remotes[0].answerMs, 300);
-    EXPECT_EQ(remotes[0].verdict, Verdict::Nak);
-    EXPECT_EQ(remotes[0].verdictMs, 50);
-    EXPECT_EQ(remotes[0].password, "PW");
-    EXPECT_EQ(remotes[1].answer, DialAnswer::Answer);
-    EXPECT_EQ(remotes[1].verdict, Verdict::Ack);
-    EXPECT_EQ(remotes[1].password, PlaceholderPassword);
-
-    // A name becomes part of a file name, so path characters are refused.
-    for (const char* bad :
-         {"name=../x dial=1\n", "name=A\n", "dial=1\n", "name=A dial=1 answer=maybe\n",
-          "name=A dial=1\nname=A dial=2\n", "name=A dial=1 colour=red\n"})
-        EXPECT_FALSE(parseRemotes(bad, remotes, error)) << bad;
-}
-
 TEST(VokorgStateFiles, FreeMemoryCountsIndexAndBackupArea) {
     OrganiserState state;
     state.memoryBytes = 100;
@@ -141,22 +115,23 @@ TEST_F(StateDirectory, MissingFilesGiveTheDefaults) {
     EXPECT_EQ(state.backupPassword, FactoryBackupPassword);
     EXPECT_EQ(state.memoryBytes, DefaultMemoryBytes);
     EXPECT_TRUE(state.cards.empty());
-    EXPECT_TRUE(state.remotes.empty());
+    EXPECT_TRUE(state.messages.empty());
 }
 
 TEST_F(StateDirectory, SavesAndLoadsEverything) {
-    writeAll(dir / "remotes.txt", "name=BERLIN dial=0301234\n");
     OrganiserState state;
     std::string error;
     ASSERT_TRUE(loadState(dir, state, error)) << error;
     state.cardPassword = "ABC";
     state.cards[5] = "FIVE\nLINES";
     state.backup[1] = "STARTER";
-    state.remotes[0].cards[7] = "SEVEN";
-    state.remotes[0].messages.push_back("HELLO\\THERE");
+    ASSERT_TRUE(saveState(dir, state, error)) << error;
+    // No message, no messages file.
+    EXPECT_FALSE(std::filesystem::exists(dir / "messages.txt"));
+    state.messages.push_back("HELLO\\THERE");
     ASSERT_TRUE(saveState(dir, state, error)) << error;
 
-    EXPECT_EQ(readAll(dir / "remote-BERLIN.messages.txt"), "HELLO\\\\THERE\n");
+    EXPECT_EQ(readAll(dir / "messages.txt"), "HELLO\\\\THERE\n");
     EXPECT_NE(readAll(dir / "cards.txt").find("00005\tFIVE\\nLINES\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "cards.txt.tmp"));
     // The free memory is written for readers and not read back.
@@ -169,9 +144,7 @@ TEST_F(StateDirectory, SavesAndLoadsEverything) {
     EXPECT_EQ(loaded.cardPassword, "ABC");
     EXPECT_EQ(loaded.cards, state.cards);
     EXPECT_EQ(loaded.backup, state.backup);
-    ASSERT_EQ(loaded.remotes.size(), 1u);
-    EXPECT_EQ(loaded.remotes[0].cards, state.remotes[0].cards);
-    EXPECT_EQ(loaded.remotes[0].messages, state.remotes[0].messages);
+    EXPECT_EQ(loaded.messages, state.messages);
 }
 
 TEST_F(StateDirectory, ReportsTheFileOfABadLine) {

@@ -186,12 +186,18 @@ int serve(Line& line, Organiser& organiser, const ServeOptions& options,
     std::int64_t lastInputUs = 0;
 
     StateWriter writer;
-    auto persist = [&organiser, &options, &writer] {
+    std::vector<StateWriter> remoteWriters(organiser.remotes.size());
+    auto persist = [&organiser, &options, &writer, &remoteWriters] {
         std::string error;
         bool ok = appendLog(options.stateDir, organiser.log, error);
         organiser.log.clear();
         if (ok && organiser.dirty) {
             ok = saveState(options.stateDir, organiser.state, writer, error);
+            for (std::size_t i = 0; ok && i < organiser.remotes.size(); ++i) {
+                const RemoteOrganiser& remote = organiser.remotes[i];
+                if (!remote.dir.empty())
+                    ok = saveState(remote.dir, remote.state, remoteWriters[i], error);
+            }
             organiser.dirty = false;
         }
         if (!ok)

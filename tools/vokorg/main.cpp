@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vokorg: %s: %s\n", options.stateDir.c_str(), error.c_str());
         return 2;
     }
+    if (!loadRemotes(options.remotes, error)) {
+        std::fprintf(stderr, "vokorg: %s\n", error.c_str());
+        return 2;
+    }
+    organiser.remotes = std::move(options.remotes);
     organiser.switches = options.switches;
     if (options.memoryBytes >= 0)
         organiser.state.memoryBytes = options.memoryBytes;

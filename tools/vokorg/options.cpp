@@ -25,6 +25,10 @@ enum class OptionId {
     MemoryFullAfter,
     RefusePasswords,
     EmptyBackupSilent,
+    Remote,
+    Dial,
+    Verdict,
+    Stray,
     Memory,
     Throttle,
     ExitAfterEot,
@@ -57,6 +61,10 @@ constexpr OptionRow OptionTable[] = {
     {"--memory-full-after", true, OptionId::MemoryFullAfter},
     {"--refuse-passwords", false, OptionId::RefusePasswords},
     {"--empty-backup-silent", false, OptionId::EmptyBackupSilent},
+    {"--remote",        true,  OptionId::Remote},
+    {"--dial",          true,  OptionId::Dial},
+    {"--verdict",       true,  OptionId::Verdict},
+    {"--stray",         true,  OptionId::Stray},
     {"--memory",        true,  OptionId::Memory},
     {"--throttle",      false, OptionId::Throttle},
     {"--exit-after-eot", false, OptionId::ExitAfterEot},
@@ -185,6 +193,20 @@ bool apply(OptionId id, const std::string& name, const std::string& value, Optio
     case OptionId::EmptyBackupSilent:
         options.switches.emptyBackupSilent = true;
         return true;
+    case OptionId::Remote:
+    case OptionId::Dial:
+    case OptionId::Verdict:
+    case OptionId::Stray: {
+        ModemOption option = id == OptionId::Remote    ? ModemOption::Remote
+                             : id == OptionId::Dial    ? ModemOption::Dial
+                             : id == OptionId::Verdict ? ModemOption::Verdict
+                                                       : ModemOption::Stray;
+        std::string problem;
+        if (parseModemOption(option, value, options.remotes, problem))
+            return true;
+        error = name + " '" + value + "': " + problem;
+        return false;
+    }
     case OptionId::Memory:
         if (!count(MaxMemoryBytes))
             return false;
@@ -240,7 +262,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         if (!apply(row->id, name, value, options, error))
             return false;
     }
-    return true;
+    return checkRemotes(options.remotes, options.stateDir, error);
 }
 
 const char* helpText() {
@@ -278,6 +300,14 @@ Options:
   --refuse-passwords refuse every password (log-ins, CAC, CAR)
   --empty-backup-silent  an empty backup area sends nothing (default: one
                      empty frame with status 0x17)
+  --remote NUMBER=DIR  a remote organiser answers NUMBER; DIR is its state
+                     directory (organiser.txt, cards.txt, messages.txt)
+  --dial NUMBER=OUTCOME[,OUTCOME...]  how the 1st, 2nd, ... dial of NUMBER
+                     ends (the last repeats): connect[:MS], nak[:MS],
+                     silent or HH[:MS] (a byte); default connect
+  --verdict NUMBER=STEP[+STEP...]|none  after each SUD: STEP ack[:MS] or
+                     nak[:MS] (default MS 1000); the first is the verdict
+  --stray NUMBER=ack|nak[:MS]  a lone byte MS after each connection
   --memory BYTES     memory size, 0 to 999999 (saved in the state)
   --throttle         read and write at the real line speed (bit rate / 10 bytes/s)
   --exit-after-eot   end 250 ms after the first EOT has been answered
@@ -312,12 +342,13 @@ Behaviour (details and file formats: tools/README.md, section "vokorg"):
   CAC (after a card log-in in this link operation) -> new password, 8 chars padded.
   SVN -> exactly "0000". EOT -> ACK, ends the operation (log-in forgotten).
   ESC abandons everything and hangs up the modem. A 'D' of an unknown number is NAK.
-  DRI -> dial string (no answer); the remote of remotes.txt with that number
-  answers ACK or refuses NAK after its answer_ms, or stays silent; an unknown
-  number is refused at once. Connected: SRM -> text; SUD -> ACK, and after
-  verdict_ms the unsolicited verdict ACK (the remote now holds the card index)
-  or NAK; DRR -> 'D' on the remote; SRR -> 'S' copies a card to the remote;
-  SVR -> "0000"; CAR -> the remote's password padded to 8.
+  DRI (no call up) -> dial string (no answer); the call's outcome follows as
+  --dial says; an unknown number is refused at once. Connected: SRM -> text
+  (into the remote's messages.txt); SUD -> ACK, and later the unsolicited
+  verdict (ACK: the remote now holds the card index; until then everything
+  but ESC is ignored); DRR -> 'D' on the remote; SRR -> 'S' copies a card
+  to the remote; SVR -> "0000"; CAR -> the remote's card password padded
+  to 8. ESC hangs up.
   Free memory = memory - sum over index and backup area of (text length + 8);
   a frame that does not fit is answered NAK.
 )";

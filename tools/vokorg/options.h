@@ -15,6 +15,7 @@ struct Options {
     LineFormat format = LineFormat::SevenEven;
     long memoryBytes = -1; // -1: keep the state's value
     Switches switches;
+    std::vector<RemoteOrganiser> remotes; // --remote, --dial, --verdict, --stray
     bool throttle = false;
     bool exitAfterEot = false;
     bool syncState = false;

@@ -57,11 +57,11 @@ void note(Organiser& o, std::string text) {
     o.log.push_back(std::move(text));
 }
 
-Remote* connectedRemote(Organiser& o) {
+RemoteOrganiser* connectedRemote(Organiser& o) {
     if (o.modem != Modem::Connected || o.remote < 0 ||
-        o.remote >= static_cast<int>(o.state.remotes.size()))
+        o.remote >= static_cast<int>(o.remotes.size()))
         return nullptr;
-    return &o.state.remotes[static_cast<std::size_t>(o.remote)];
+    return &o.remotes[static_cast<std::size_t>(o.remote)];
 }
 
 // Sends the answer to a line and logs it; an ACK may be turned into the
@@ -79,16 +79,21 @@ void answer(Organiser& o, const std::string& head, bool accepted, const std::str
     note(o, line);
 }
 
+// A hung-up modem carries nothing more: a call being dialled, a pass-on and
+// every report still due end with it.
 void hangUp(Organiser& o, const std::string& why) {
-    if (o.modem == Modem::OnHook && !o.verdictPending)
+    if (o.modem == Modem::OnHook)
         return;
-    std::string name =
-        o.remote >= 0 ? o.state.remotes[static_cast<std::size_t>(o.remote)].name : "?";
-    note(o, "INFO hang up " + name + " (" + why + ")");
+    std::string number = o.remotes[static_cast<std::size_t>(o.remote)].number;
+    std::string what = o.passingOn ? ", pass-on abandoned" : "";
+    note(o, "INFO hang up " + number + " (" + why + what + ")");
     o.modem = Modem::OnHook;
     o.remote = -1;
     o.dialDueMs = -1;
-    o.verdictPending = false;
+    o.remoteVersionSent = false;
+    o.reportsDue.clear();
+    o.passingOn = false;
+    o.strayDueMs = -1;
 }
 
 void abandonBackup(Organiser& o, const std::string& why) {
@@ -244,6 +249,10 @@ void onControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
         return;
     o.answerMayPrecedeSave = false;
     std::string name = controlName(byte);
+    if (o.passingOn && byte != CtlEsc) {
+        note(o, "RX " + name + " -> none (passing the card index on)");
+        return;
+    }
     if (o.switches.silent) {
         note(o, "RX " + name + " -> none (silent)");
         if (byte == CtlEot)
@@ -409,6 +418,17 @@ FaultEvent eventOf(LineKind kind, std::string_view line) {
     return {"cmd", std::string(line)};
 }
 
+// True when replacing (or adding) card `number` of area (the index or the
+// backup area of state) by data fits in the memory left.
+bool hasRoomFor(const OrganiserState& state, const CardMap& area, int number,
+                const std::string& data) {
+    long oldCost = 0;
+    auto existing = area.find(number);
+    if (existing != area.end())
+        oldCost = cardCostBytes(existing->second);
+    return cardCostBytes(data) - oldCost <= freeMemoryBytes(state);
+}
+
 // Stores a received card in the index or the backup area unless memory is short.
 // While the memory-full switch holds, the memory is exactly what the cards
 // take, so a deletion frees nothing for new cards.
@@ -426,11 +446,7 @@ bool storeCard(Organiser& o, CardMap& area, int number, const std::string& data)
         note(o, "INFO memory full (after " + std::to_string(o.cardsStored) + " cards)");
         keepMemoryFull(o);
     }
-    long oldCost = 0;
-    auto existing = area.find(number);
-    if (existing != area.end())
-        oldCost = cardCostBytes(existing->second);
-    if (cardCostBytes(data) - oldCost > freeMemoryBytes(o.state))
+    if (!hasRoomFor(o.state, area, number, data))
         return false;
     area[number] = data;
     ++o.cardsStored;
@@ -494,7 +510,7 @@ void deleteCard(Organiser& o, CardMap& cards, int number, const std::string& hea
 
 // 'D' and 'S' for the remote organiser, inside "DRR" and "SRR".
 void onRemoteCheckCommand(Organiser& o, const std::string& head, const CheckCommand& command) {
-    Remote* remote = connectedRemote(o);
+    RemoteOrganiser* remote = connectedRemote(o);
     bool wanted = command.letter == (o.phase == Phase::RemoteDeleteBatch ? 'D' : 'S');
     if (!wanted) {
         answer(o, head, false, "remote batch open");
@@ -505,7 +521,7 @@ void onRemoteCheckCommand(Organiser& o, const std::string& head, const CheckComm
         return;
     }
     if (command.letter == 'D') {
-        deleteCard(o, remote->cards, command.number, head);
+        deleteCard(o, remote->state.cards, command.number, head);
         return;
     }
     auto card = o.state.cards.find(command.number);
@@ -513,9 +529,13 @@ void onRemoteCheckCommand(Organiser& o, const std::string& head, const CheckComm
         answer(o, head, false, "no such card");
         return;
     }
-    remote->cards[command.number] = card->second;
+    if (!hasRoomFor(remote->state, remote->state.cards, command.number, card->second)) {
+        answer(o, head, false, "memory of " + remote->number + " full");
+        return;
+    }
+    remote->state.cards[command.number] = card->second;
     o.dirty = true;
-    answer(o, head, true, "sent to " + remote->name);
+    answer(o, head, true, "sent to " + remote->number);
 }
 
 // Leaves an awaited text for a command that does not belong to it.
@@ -585,6 +605,22 @@ bool passwordsRefused(Organiser& o, const std::string& head) {
     return true;
 }
 
+// "SUD": the organiser passes its card index on and reports later. The
+// reports still due from an earlier pass-on are dropped: the new one is what
+// the PC waits for now.
+void startPassOn(Organiser& o, RemoteOrganiser& remote, const std::string& head,
+                 std::int64_t nowMs) {
+    o.reportsDue = remote.verdict;
+    o.passingOn = true;
+    std::string reason =
+        "passing " + std::to_string(o.state.cards.size()) + " cards on to " + remote.number;
+    if (o.reportsDue.empty())
+        reason += ", no verdict will follow";
+    else
+        o.reportDueMs = nowMs + o.reportsDue.front().delayMs;
+    answer(o, head, true, reason);
+}
+
 void onCommand(Organiser& o, const std::string& head, const std::string& command,
                std::int64_t nowMs) {
     if (command == "DFV") {
@@ -598,7 +634,7 @@ void onCommand(Organiser& o, const std::string& head, const std::string& command
         return;
     }
     leavePhase(o);
-    Remote* remote = connectedRemote(o);
+    RemoteOrganiser* remote = connectedRemote(o);
     if (command == "RUD" || command == "RIR" || command == "DIR") {
         o.opening = command;
         o.cardLoggedIn = false;
@@ -620,7 +656,10 @@ void onCommand(Organiser& o, const std::string& head, const std::string& command
         o.remoteVersion = false;
         answer(o, head, true);
     } else if (command == "DRI") {
-        hangUp(o, "new dial");
+        if (o.modem != Modem::OnHook) {
+            answer(o, head, false, "a call is up (ESC hangs up)");
+            return;
+        }
         o.phase = Phase::AwaitDialString;
         answer(o, head, true);
     } else if (command == "SVR" || command == "CAR" || command == "DRR" || command == "SRR" ||
@@ -633,6 +672,10 @@ void onCommand(Organiser& o, const std::string& head, const std::string& command
             o.phase = Phase::AwaitVersionNumber;
             o.remoteVersion = true;
         } else if (command == "CAR") {
+            if (!o.remoteVersionSent) {
+                answer(o, head, false, "SVR and 0000 first");
+                return;
+            }
             o.phase = Phase::AwaitRemotePassword;
         } else if (command == "DRR") {
             o.phase = Phase::RemoteDeleteBatch;
@@ -641,19 +684,7 @@ void onCommand(Organiser& o, const std::string& head, const std::string& command
         } else if (command == "SRM") {
             o.phase = Phase::AwaitMessage;
         } else {
-            if (o.verdictPending) {
-                answer(o, head, false, "pass-on already running");
-                return;
-            }
-            std::string reason =
-                "passing " + std::to_string(o.state.cards.size()) + " cards on to " + remote->name;
-            if (remote->verdict != Verdict::None) {
-                o.verdictPending = true;
-                o.verdictDueMs = nowMs + remote->verdictMs;
-            } else {
-                reason += ", no verdict will follow";
-            }
-            answer(o, head, true, reason);
+            startPassOn(o, *remote, head, nowMs);
             return;
         }
         answer(o, head, true);
@@ -707,6 +738,20 @@ void onBackupLogin(Organiser& o, const std::string& head, std::string_view line,
     startBackup(o, nowMs);
 }
 
+const char* outcomeText(DialOutcomeKind kind) {
+    switch (kind) {
+    case DialOutcomeKind::Connect:
+        return "connects";
+    case DialOutcomeKind::Nak:
+        return "refuses";
+    case DialOutcomeKind::Silent:
+        return "stays silent";
+    case DialOutcomeKind::Byte:
+        return "fails";
+    }
+    return "?";
+}
+
 void onDialString(Organiser& o, const std::string& head, std::string_view line,
                   std::int64_t nowMs) {
     o.phase = Phase::Idle;
@@ -714,25 +759,19 @@ void onDialString(Organiser& o, const std::string& head, std::string_view line,
         answer(o, head, false, "not a dial string");
         return;
     }
-    std::string key = dialKey(line);
-    for (std::size_t i = 0; i < o.state.remotes.size(); ++i) {
-        const Remote& remote = o.state.remotes[i];
-        if (key.empty() || dialKey(remote.dial) != key)
-            continue;
-        o.modem = Modem::Dialling;
-        o.remote = static_cast<int>(i);
-        o.dialAnswers = remote.answer == DialAnswer::Answer;
-        o.dialDueMs = remote.answer == DialAnswer::Silent ? -1 : nowMs + remote.answerMs;
-        std::string what = remote.answer == DialAnswer::Answer   ? "answers"
-                           : remote.answer == DialAnswer::Refuse ? "refuses"
-                                                                 : "stays silent";
-        note(o, head + " -> none (dialling " + remote.name + ", " + what +
-                    (remote.answer == DialAnswer::Silent
-                         ? ")"
-                         : " in " + std::to_string(remote.answerMs) + " ms)"));
+    RemoteOrganiser* remote = findRemote(o.remotes, line);
+    if (!remote) {
+        answer(o, head, false, "no such number");
         return;
     }
-    answer(o, head, false, "no such number");
+    o.modem = Modem::Dialling;
+    o.remote = static_cast<int>(remote - o.remotes.data());
+    o.dialOutcome = nextDialOutcome(*remote);
+    bool silent = o.dialOutcome.kind == DialOutcomeKind::Silent;
+    o.dialDueMs = silent ? -1 : nowMs + o.dialOutcome.delayMs;
+    note(o, head + " -> none (dialling " + remote->number + ", dial " +
+                std::to_string(remote->dialsSeen) + " " + outcomeText(o.dialOutcome.kind) +
+                (silent ? ")" : " in " + std::to_string(o.dialOutcome.delayMs) + " ms)"));
 }
 
 void carryOutLine(Organiser& o, LineKind kind, const std::string& head, const std::string& line,
@@ -746,6 +785,10 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
         return;
     if (o.switches.silent) {
         note(o, head + " -> none (silent)");
+        return;
+    }
+    if (o.passingOn) {
+        note(o, head + " -> none (passing the card index on)");
         return;
     }
     abandonBackup(o, "a line arrived");
@@ -828,8 +871,11 @@ void carryOutLine(Organiser& o, LineKind kind, const std::string& head, const st
         }
         if (!o.remoteVersion) {
             o.state.version = line;
-            o.dirty = true;
+        } else if (RemoteOrganiser* remote = connectedRemote(o)) {
+            remote->state.version = line;
+            o.remoteVersionSent = true;
         }
+        o.dirty = true;
         answer(o, head, true);
         return;
     case LineKind::DialString:
@@ -837,29 +883,29 @@ void carryOutLine(Organiser& o, LineKind kind, const std::string& head, const st
         return;
     case LineKind::Message: {
         o.phase = Phase::Idle;
-        Remote* remote = connectedRemote(o);
+        RemoteOrganiser* remote = connectedRemote(o);
         if (!remote) {
             answer(o, head, false, "no remote connection");
             return;
         }
-        remote->messages.push_back(line);
+        remote->state.messages.push_back(line);
         o.dirty = true;
-        answer(o, head, true, "delivered to " + remote->name);
+        answer(o, head, true, "delivered to " + remote->number);
         return;
     }
     case LineKind::RemotePassword: {
         o.phase = Phase::Idle;
-        Remote* remote = connectedRemote(o);
+        RemoteOrganiser* remote = connectedRemote(o);
         if (passwordsRefused(o, head))
             return;
         if (!remote)
             answer(o, head, false, "no remote connection");
         else if (line.size() != 8)
             answer(o, head, false, "not padded to 8");
-        else if (rightTrimmed(line) != remote->password)
-            answer(o, head, false, "wrong password for " + remote->name);
+        else if (rightTrimmed(line) != remote->state.cardPassword)
+            answer(o, head, false, "wrong password for " + remote->number);
         else
-            answer(o, head, true, remote->name + " logged in");
+            answer(o, head, true, remote->number + " logged in");
         return;
     }
     case LineKind::Command:
@@ -963,34 +1009,73 @@ void runTimers(Organiser& o, std::int64_t nowMs) {
 
 namespace {
 
-void runDueTimers(Organiser& o, std::int64_t nowMs) {
-    if (o.modem == Modem::Dialling && o.dialDueMs >= 0 && nowMs >= o.dialDueMs) {
-        Remote& remote = o.state.remotes[static_cast<std::size_t>(o.remote)];
-        o.dialDueMs = -1;
-        if (o.dialAnswers) {
-            o.modem = Modem::Connected;
-            o.output += static_cast<char>(CtlAck);
-            note(o, "TX ACK (connected to " + remote.name + ")");
-        } else {
-            o.modem = Modem::OnHook;
-            o.remote = -1;
-            o.output += static_cast<char>(CtlNak);
-            note(o, "TX NAK (" + remote.name + " refused the call)");
-        }
+void sendModemByte(Organiser& o, std::uint8_t byte, const std::string& what) {
+    o.output += static_cast<char>(byte);
+    note(o, "TX " + answerName(byte) + " (" + what + ")");
+}
+
+void endDial(Organiser& o, std::int64_t nowMs) {
+    RemoteOrganiser& remote = o.remotes[static_cast<std::size_t>(o.remote)];
+    o.dialDueMs = -1;
+    switch (o.dialOutcome.kind) {
+    case DialOutcomeKind::Connect:
+        o.modem = Modem::Connected;
+        o.remoteVersionSent = false;
+        if (remote.stray)
+            o.strayDueMs = nowMs + remote.stray->delayMs;
+        sendModemByte(o, CtlAck, "connected to " + remote.number);
+        return;
+    case DialOutcomeKind::Nak:
+    case DialOutcomeKind::Byte:
+        o.modem = Modem::OnHook;
+        o.remote = -1;
+        sendModemByte(o, o.dialOutcome.kind == DialOutcomeKind::Nak ? CtlNak : o.dialOutcome.byte,
+                      remote.number + " refused the call");
+        return;
+    case DialOutcomeKind::Silent:
+        return;
     }
-    if (o.verdictPending && nowMs >= o.verdictDueMs) {
-        o.verdictPending = false;
-        Remote* remote = connectedRemote(o);
-        if (remote && remote->verdict == Verdict::Ack) {
-            remote->cards = o.state.cards;
-            o.dirty = true;
-            o.output += static_cast<char>(CtlAck);
-            note(o, "TX VERDICT ACK (" + remote->name + " holds " +
-                        std::to_string(remote->cards.size()) + " cards)");
-        } else if (remote) {
-            o.output += static_cast<char>(CtlNak);
-            note(o, "TX VERDICT NAK (" + remote->name + " refused the cards)");
-        }
+}
+
+// The verdict of a pass-on (the first report): ACK only when the remote took
+// the card index, which must fit in its memory; later reports are bytes only.
+void sendReport(Organiser& o, RemoteOrganiser& remote) {
+    ModemByte report = o.reportsDue.front();
+    o.reportsDue.erase(o.reportsDue.begin());
+    if (!o.passingOn) {
+        sendModemByte(o, report.byte, "verdict again, from " + remote.number);
+        return;
+    }
+    o.passingOn = false;
+    if (report.byte != CtlAck) {
+        sendModemByte(o, report.byte, "verdict: " + remote.number + " refused the cards");
+        return;
+    }
+    OrganiserState copy = remote.state;
+    copy.cards = o.state.cards;
+    if (usedMemoryBytes(copy) > copy.memoryBytes) {
+        sendModemByte(o, CtlNak, "verdict: memory of " + remote.number + " too small");
+        return;
+    }
+    remote.state.cards = o.state.cards;
+    o.dirty = true;
+    sendModemByte(o, CtlAck,
+                  "verdict: " + remote.number + " holds " +
+                      std::to_string(remote.state.cards.size()) + " cards");
+}
+
+void runDueTimers(Organiser& o, std::int64_t nowMs) {
+    if (o.modem == Modem::Dialling && o.dialDueMs >= 0 && nowMs >= o.dialDueMs)
+        endDial(o, nowMs);
+    RemoteOrganiser* remote = connectedRemote(o);
+    if (remote && !o.reportsDue.empty() && nowMs >= o.reportDueMs) {
+        sendReport(o, *remote);
+        if (!o.reportsDue.empty())
+            o.reportDueMs = nowMs + o.reportsDue.front().delayMs;
+    }
+    if (remote && o.strayDueMs >= 0 && nowMs >= o.strayDueMs) {
+        o.strayDueMs = -1;
+        sendModemByte(o, remote->stray->byte, "stray, from " + remote->number);
     }
     if (o.phase == Phase::SendBackup && nowMs >= o.backupDueMs)
         repeatBackupFrame(o, nowMs, "no answer");
@@ -1014,8 +1099,10 @@ std::int64_t nextTimerMs(const Organiser& o) {
     };
     if (o.modem == Modem::Dialling && o.dialDueMs >= 0)
         consider(o.dialDueMs);
-    if (o.verdictPending)
-        consider(o.verdictDueMs);
+    if (o.modem == Modem::Connected && !o.reportsDue.empty())
+        consider(o.reportDueMs);
+    if (o.modem == Modem::Connected && o.strayDueMs >= 0)
+        consider(o.strayDueMs);
     if (o.phase == Phase::SendBackup)
         consider(o.backupDueMs);
     if (partialLineDue(o))

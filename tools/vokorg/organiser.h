@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/vokorg/faults.h"
+#include "tools/vokorg/modem.h"
 #include "tools/vokorg/state_files.h"
 
 #include <cstdint>
@@ -86,12 +87,18 @@ struct Organiser {
     bool lineOverflow = false;
     std::int64_t lastByteMs = 0; // when the last byte of that line arrived
 
+    std::vector<RemoteOrganiser> remotes; // the dial table and the remote organisers
     Modem modem = Modem::OnHook;
-    int remote = -1; // index into state.remotes while dialling or connected
-    std::int64_t dialDueMs = -1;
-    bool dialAnswers = false;
-    bool verdictPending = false;
-    std::int64_t verdictDueMs = 0;
+    int remote = -1;                // index into remotes while dialling or connected
+    DialOutcome dialOutcome;        // what the call being dialled comes to
+    std::int64_t dialDueMs = -1;    // when; -1: never (silent)
+    bool remoteVersionSent = false; // "SVR" and "0000" accepted in this connection
+    // After "SUD": the verdict and any further bytes still to come. While
+    // the first is due the organiser is passing its card index on.
+    std::vector<ModemByte> reportsDue;
+    bool passingOn = false;
+    std::int64_t reportDueMs = 0;
+    std::int64_t strayDueMs = -1; // the connection's stray byte; -1: none due
 
     std::vector<std::pair<int, std::string>> backupFrames; // number and text, in order
     std::size_t backupNext = 0;
@@ -123,7 +130,8 @@ void receiveBytes(Organiser& organiser, std::string_view bytes, int lineBitRate,
                   std::int64_t nowMs);
 
 // Runs what is due by nowMs: a dialled remote answering or refusing, the late
-// verdict of a pass-on, the resend of an unanswered backup frame.
+// verdict of a pass-on and the bytes after it, a stray byte, the resend of an
+// unanswered backup frame.
 void runTimers(Organiser& organiser, std::int64_t nowMs);
 
 // The earliest time at which runTimers has something to do; -1 for none.

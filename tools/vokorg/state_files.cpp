@@ -18,7 +18,7 @@ namespace {
 constexpr const char* SettingsFile = "organiser.txt";
 constexpr const char* CardsFile = "cards.txt";
 constexpr const char* BackupFile = "backup.txt";
-constexpr const char* RemotesFile = "remotes.txt";
+constexpr const char* MessagesFile = "messages.txt";
 constexpr const char* LogFile = "log.txt";
 
 // Splits a text into lines, dropping a CR before each LF.
@@ -54,19 +54,6 @@ bool parseLong(std::string_view text, long& value) {
 
 std::string lineError(const char* file, std::size_t index, const std::string& what) {
     return std::string(file) + " line " + std::to_string(index + 1) + ": " + what;
-}
-
-// A remote's name becomes part of file names, so only plain characters pass.
-bool validRemoteName(std::string_view name) {
-    if (name.empty() || name.size() > 32)
-        return false;
-    for (char c : name) {
-        bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                     c == '_' || c == '-';
-        if (!plain)
-            return false;
-    }
-    return true;
 }
 
 std::string pathIn(const std::string& dir, const std::string& name) {
@@ -114,14 +101,6 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
         return false;
     }
     return true;
-}
-
-std::string remoteCardsFile(const Remote& remote) {
-    return "remote-" + remote.name + ".cards.txt";
-}
-
-std::string remoteMessagesFile(const Remote& remote) {
-    return "remote-" + remote.name + ".messages.txt";
 }
 
 bool parseMessages(std::string_view text, std::vector<std::string>& messages, const char* file,
@@ -324,98 +303,6 @@ bool parseSettings(std::string_view text, OrganiserState& state, std::string& er
     return true;
 }
 
-bool parseRemotes(std::string_view text, std::vector<Remote>& remotes, std::string& error) {
-    remotes.clear();
-    auto lines = splitLines(text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (skippable(line))
-            continue;
-        Remote remote;
-        bool haveDial = false;
-        while (!line.empty()) {
-            std::size_t start = line.find_first_not_of(" \t");
-            if (start == std::string_view::npos)
-                break;
-            line.remove_prefix(start);
-            std::size_t end = line.find_first_of(" \t");
-            std::string_view field = line.substr(0, end);
-            line.remove_prefix(end == std::string_view::npos ? line.size() : end);
-            std::size_t equals = field.find('=');
-            if (equals == std::string_view::npos) {
-                error = lineError(RemotesFile, i, "expected key=value fields");
-                return false;
-            }
-            std::string_view key = field.substr(0, equals);
-            std::string value;
-            if (!unescapeText(field.substr(equals + 1), value)) {
-                error = lineError(RemotesFile, i, "bad escape");
-                return false;
-            }
-            long number = 0;
-            if (key == "name") {
-                remote.name = value;
-            } else if (key == "dial") {
-                remote.dial = value;
-                haveDial = true;
-            } else if (key == "answer") {
-                if (value == "ack")
-                    remote.answer = DialAnswer::Answer;
-                else if (value == "nak")
-                    remote.answer = DialAnswer::Refuse;
-                else if (value == "silent")
-                    remote.answer = DialAnswer::Silent;
-                else {
-                    error = lineError(RemotesFile, i, "answer is ack, nak or silent");
-                    return false;
-                }
-            } else if (key == "verdict") {
-                if (value == "ack")
-                    remote.verdict = Verdict::Ack;
-                else if (value == "nak")
-                    remote.verdict = Verdict::Nak;
-                else if (value == "none")
-                    remote.verdict = Verdict::None;
-                else {
-                    error = lineError(RemotesFile, i, "verdict is ack, nak or none");
-                    return false;
-                }
-            } else if (key == "answer_ms" || key == "verdict_ms") {
-                if (!parseLong(value, number) || number < 0 || number > 3600000) {
-                    error = lineError(RemotesFile, i, std::string(key) + " is 0 to 3600000");
-                    return false;
-                }
-                (key == "answer_ms" ? remote.answerMs : remote.verdictMs) =
-                    static_cast<int>(number);
-            } else if (key == "password") {
-                if (value.empty() || value.size() > 8) {
-                    error = lineError(RemotesFile, i, "a password has 1 to 8 characters");
-                    return false;
-                }
-                remote.password = value;
-            } else {
-                error = lineError(RemotesFile, i, "unknown key '" + std::string(key) + "'");
-                return false;
-            }
-        }
-        if (!validRemoteName(remote.name)) {
-            error = lineError(RemotesFile, i, "name is 1 to 32 of A-Z a-z 0-9 _ -");
-            return false;
-        }
-        if (!haveDial || remote.dial.empty()) {
-            error = lineError(RemotesFile, i, "dial is missing");
-            return false;
-        }
-        for (const Remote& other : remotes)
-            if (other.name == remote.name) {
-                error = lineError(RemotesFile, i, "name '" + remote.name + "' used twice");
-                return false;
-            }
-        remotes.push_back(remote);
-    }
-    return true;
-}
-
 bool loadState(const std::string& dir, OrganiserState& state, std::string& error) {
     state = OrganiserState();
     std::string text;
@@ -435,23 +322,8 @@ bool loadState(const std::string& dir, OrganiserState& state, std::string& error
         error = std::string(BackupFile) + ": " + error;
         return false;
     }
-    if (!readFile(pathIn(dir, RemotesFile), text, exists, error) ||
-        !parseRemotes(text, state.remotes, error))
-        return false;
-    for (Remote& remote : state.remotes) {
-        std::string file = remoteCardsFile(remote);
-        if (!readFile(pathIn(dir, file), text, exists, error))
-            return false;
-        if (!parseCards(text, remote.cards, error)) {
-            error = file + ": " + error;
-            return false;
-        }
-        file = remoteMessagesFile(remote);
-        if (!readFile(pathIn(dir, file), text, exists, error) ||
-            !parseMessages(text, remote.messages, file.c_str(), error))
-            return false;
-    }
-    return true;
+    return readFile(pathIn(dir, MessagesFile), text, exists, error) &&
+           parseMessages(text, state.messages, MessagesFile, error);
 }
 
 bool saveState(const std::string& dir, const OrganiserState& state, std::string& error) {
@@ -474,15 +346,12 @@ bool saveState(const std::string& dir, const OrganiserState& state, StateWriter&
     if (!save(SettingsFile, formatSettings(state)) || !save(CardsFile, formatCards(state.cards)) ||
         !save(BackupFile, formatCards(state.backup)))
         return false;
-    for (const Remote& remote : state.remotes) {
-        std::string messages;
-        for (const std::string& message : remote.messages)
-            messages += escapeText(message) + "\n";
-        if (!save(remoteCardsFile(remote), formatCards(remote.cards)) ||
-            !save(remoteMessagesFile(remote), messages))
-            return false;
-    }
-    return true;
+    if (state.messages.empty() && !writer.lastWritten.count(MessagesFile))
+        return true;
+    std::string messages;
+    for (const std::string& message : state.messages)
+        messages += escapeText(message) + "\n";
+    return save(MessagesFile, messages);
 }
 
 bool appendLog(const std::string& dir, const std::vector<std::string>& lines, std::string& error) {

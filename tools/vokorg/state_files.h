@@ -1,9 +1,9 @@
 // The organiser's persistent state and its plain-text files in the state
 // directory: organiser.txt (passwords, memory size, version), cards.txt (card
-// index), backup.txt (backup area), remotes.txt (remote organisers, read
-// only), remote-NAME.cards.txt and remote-NAME.messages.txt (each remote's
-// card index and received text messages), and log.txt (one line per event).
-// tools/README.md documents every format.
+// index), backup.txt (backup area), messages.txt (text messages received
+// from another organiser) and log.txt (one line per event). A remote
+// organiser has a directory of the same kind. tools/README.md documents
+// every format.
 #pragma once
 
 #include <map>
@@ -16,11 +16,6 @@ namespace vok::org {
 // Card number -> card text (lines separated by '\n', code page 437 bytes).
 using CardMap = std::map<int, std::string>;
 
-// What a remote organiser's modem does when it is dialled.
-enum class DialAnswer { Answer, Refuse, Silent };
-// What the organiser reports after passing its card index on to the remote.
-enum class Verdict { Ack, Nak, None };
-
 constexpr const char* PlaceholderPassword = "MOSSTREE";
 constexpr const char* FactoryBackupPassword = "KNOT";
 constexpr long DefaultMemoryBytes = 131072;
@@ -29,18 +24,6 @@ constexpr long MaxMemoryBytes = 999999;
 // What one stored card costs beyond its text (number, length, links).
 constexpr long CardOverheadBytes = 8;
 
-struct Remote {
-    std::string name;
-    std::string dial; // as written in remotes.txt; matched through dialKey
-    DialAnswer answer = DialAnswer::Answer;
-    int answerMs = 0;
-    Verdict verdict = Verdict::Ack;
-    int verdictMs = 1000;
-    std::string password = PlaceholderPassword;
-    CardMap cards;
-    std::vector<std::string> messages;
-};
-
 struct OrganiserState {
     std::string cardPassword = PlaceholderPassword;
     std::string backupPassword = FactoryBackupPassword;
@@ -48,7 +31,7 @@ struct OrganiserState {
     std::string version; // the last version text received after "SVN"
     CardMap cards;
     CardMap backup;
-    std::vector<Remote> remotes;
+    std::vector<std::string> messages; // received text messages, oldest first
 };
 
 // Bytes a card takes in the organiser's memory.
@@ -72,9 +55,6 @@ bool parseCards(std::string_view text, CardMap& cards, std::string& error);
 std::string formatSettings(const OrganiserState& state);
 bool parseSettings(std::string_view text, OrganiserState& state, std::string& error);
 
-// remotes.txt: one remote a line, space-separated key=value fields.
-bool parseRemotes(std::string_view text, std::vector<Remote>& remotes, std::string& error);
-
 // Reads the whole state directory (missing files give the defaults); false
 // with a message on unreadable or malformed files.
 bool loadState(const std::string& dir, OrganiserState& state, std::string& error);
@@ -83,7 +63,8 @@ struct StateWriter {
     std::map<std::string, std::string> lastWritten;
 };
 
-// Writes every file the emulator owns (not remotes.txt), each replaced atomically.
+// Writes every file the emulator owns, each replaced atomically (messages.txt
+// only once there is a message).
 bool saveState(const std::string& dir, const OrganiserState& state, std::string& error);
 // The same, skipping the files whose text is what the writer wrote last.
 bool saveState(const std::string& dir, const OrganiserState& state, StateWriter& writer,
