@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace vok {
 
@@ -269,145 +270,193 @@ KeyCode pendHotKey(KeyboardState& k, KeyCode key) {
     return KeyHotKeyPending;
 }
 
+void startRead(KeyboardState& k) {
+    process().fullMode = 0;
+    k.pendingHotLetter = 0;
+    if (k.mouseState == MouseSetupPending)
+        k.mouseState = MousePresent;
+    remotePoll();
+    pollPoint();
+}
+
+// The next key or click that no global action takes; nothing when the help
+// viewer closed on a hot key, which is then pending.
+std::optional<KeyCode> takeTypedKey(KeyboardState& k) {
+    timer().receiveTicks = IdleTicks;
+    for (;;) {
+        waitForInput();
+        pollPoint();
+        KeyCode key = k.mouseKey != 0 ? k.mouseKey : platform().takeKey();
+        k.mouseKey = 0;
+        k.pendingHotLetter = 0;
+        bool acted = runGlobalAction(key);
+        if (k.pendingHotLetter != 0) {
+            k.pendingHotKey = k.pendingHotLetter;
+            k.keyModified = k.keyShift = ShiftEscape;
+            return std::nullopt;
+        }
+        if (!acted)
+            return key;
+    }
+}
+
+// Alt+F8 hands off; Alt+F4 asks to quit (true: read again) unless the
+// first window is in use.
+bool runLeaveKey(KeyCode key) {
+    if (key == KeyAltF8)
+        keyReaderCalls().handOff();
+    if (key == KeyAltF4 && !slotInUse(0)) {
+        keyReaderCalls().quitPrompt();
+        return true;
+    }
+    return false;
+}
+
+void takeModifiers(KeyboardState& k, std::uint8_t flags) {
+    k.capsLock = flags & ShiftCapsLock;
+    k.keyShift = (flags & (ShiftLeft | ShiftRight)) ? 1 : 0;
+    k.keyVariant = flags & ShiftAlt;
+    k.keyCtrl = flags & ShiftCtrl;
+}
+
+// Tab, Ins, Del and Enter with a modifier: the plain key with the modifier
+// in keyVariant, keyShift or as the confirm key.
+KeyCode foldVariants(KeyboardState& k, KeyCode key) {
+    if (low(key) == ExtendedMarker)
+        key &= 0xFF00;
+    if (key == KeyAltTab) {
+        key = KeyTab;
+        k.keyVariant = 1;
+    } else if (key == KeyShiftTab || key == KeyUkShiftTab) {
+        key = KeyTab;
+        k.keyVariant = 2;
+    } else if (key == KeyAltSlashRaw) {
+        key = KeyAltSlash;
+        k.keyVariant = 1;
+    } else if (high(key) == ScanAltIns || high(key) == ScanCtrlIns || high(key) == ScanAltDel ||
+               high(key) == ScanCtrlDel) {
+        k.keyShift = high(key);
+        key = (high(key) == ScanAltIns || high(key) == ScanCtrlIns) ? KeyIns : KeyDel;
+        k.keyCtrl = 0;
+    }
+    if ((key == KeyEnter && k.keyCtrl) || key == KeyCtrlEnter || key == KeyCtrlPadEnter) {
+        key = KeyConfirm;
+        k.keyCtrl = 0;
+    } else if (key == KeyAltPadEnter || key == KeyAltPadEnter2) {
+        key = KeyConfirm;
+        k.keyVariant = 0;
+    }
+    return key;
+}
+
+// The cursor keys with Alt or Ctrl through the fold table; folded tells
+// whether a row marked the key as modified.
+KeyCode foldModifiedKeys(KeyboardState& k, KeyCode key, bool& folded) {
+    k.keyModified = 0;
+    folded = false;
+    for (const KeyFold& row : kFoldTable) {
+        if (key != row.from1 && key != row.from2)
+            continue;
+        if (row.modified) {
+            k.keyShift = 1;
+            k.keyModified = 1;
+            folded = true;
+        }
+        return row.to;
+    }
+    return key;
+}
+
+KeyCode germanKey(KeyCode key) {
+    for (const GermanKey& g : kGermanKeys)
+        if (key == g.from)
+            return g.to;
+    return key;
+}
+
+// Shift with Esc marks the escape; Shift+Enter confirms.
+KeyCode applyShift(KeyboardState& k, KeyCode key) {
+    if (k.keyShift == 0)
+        return key;
+    if (low(key) == CharEsc)
+        k.keyShift = ShiftEscape;
+    return key == KeyEnter ? KeyConfirm : key;
+}
+
+bool isAltDigitScan(std::uint8_t scan) {
+    return scan == ScanAlt0 || (scan >= ScanAlt1 && scan <= ScanAlt9);
+}
+
+KeyCode altDigit(KeyboardState& k, std::uint8_t scan) {
+    std::uint8_t digit = scan == ScanAlt0 ? '0' : static_cast<std::uint8_t>(scan - 0x47);
+    k.keyModified = digit;
+    return digit;
+}
+
+// Alt + a letter key: the key with its letter, kept in keyModified; 0 for
+// another scan code.
+KeyCode altLetter(KeyboardState& k, std::uint8_t scan) {
+    for (int i = 0; i < 26; ++i) {
+        if (kLetterScans[i] != scan)
+            continue;
+        auto letter = static_cast<std::uint8_t>('A' + i);
+        auto key = static_cast<KeyCode>(scan << 8 | letter);
+        k.keyModified = key;
+        return key;
+    }
+    return 0;
+}
+
+// Ctrl turns control characters back into their letters. Keys that the fold
+// table produced and Esc keep their codes, so Ctrl+Tab stays Tab and
+// Ctrl+Esc stays Esc.
+KeyCode applyCtrl(const KeyboardState& k, KeyCode key, bool folded) {
+    std::uint8_t ch = low(key);
+    if (k.keyCtrl && ch != 0 && ch < 0x20 && !folded && key != KeyEsc)
+        return static_cast<KeyCode>(key | 0x40);
+    return key;
+}
+
 } // namespace
 
 KeyCode readKey() {
     KeyboardState& k = keyboard();
     takeStartKeysFromOptions();
     for (;;) {
-        process().fullMode = 0;
-        k.pendingHotLetter = 0;
-        if (k.mouseState == MouseSetupPending)
-            k.mouseState = MousePresent;
-        remotePoll();
-        pollPoint();
-
+        startRead(k);
         if (KeyCode start = nextStartKey()) {
             k.keyShift = k.keyModified = k.keyVariant = k.keyCtrl = 0;
             return start;
         }
-
-        timer().receiveTicks = IdleTicks;
-        KeyCode key = 0;
-        for (;;) {
-            waitForInput();
-            pollPoint();
-            if (k.mouseKey != 0) {
-                key = k.mouseKey;
-            } else {
-                key = platform().takeKey();
-            }
-            k.mouseKey = 0;
-            k.pendingHotLetter = 0;
-            bool acted = runGlobalAction(key);
-            if (k.pendingHotLetter != 0) {
-                k.pendingHotKey = k.pendingHotLetter;
-                k.keyModified = k.keyShift = ShiftEscape;
-                return KeyHotKeyPending;
-            }
-            if (!acted)
-                break;
-        }
-
+        std::optional<KeyCode> typed = takeTypedKey(k);
+        if (!typed)
+            return KeyHotKeyPending;
+        KeyCode key = *typed;
         std::uint8_t flags = platform().shiftFlags();
-        if (key == KeyAltF8)
-            keyReaderCalls().handOff();
-        if (key == KeyAltF4 && !slotInUse(0)) {
-            keyReaderCalls().quitPrompt();
+        if (runLeaveKey(key))
             continue;
-        }
 
-        k.capsLock = flags & ShiftCapsLock;
-        k.keyShift = (flags & (ShiftLeft | ShiftRight)) ? 1 : 0;
-        k.keyVariant = flags & ShiftAlt;
-        k.keyCtrl = flags & ShiftCtrl;
-
-        if (low(key) == ExtendedMarker)
-            key &= 0xFF00;
-
-        if (key == KeyAltTab) {
-            key = KeyTab;
-            k.keyVariant = 1;
-        } else if (key == KeyShiftTab || key == KeyUkShiftTab) {
-            key = KeyTab;
-            k.keyVariant = 2;
-        } else if (key == KeyAltSlashRaw) {
-            key = KeyAltSlash;
-            k.keyVariant = 1;
-        } else if (high(key) == ScanAltIns || high(key) == ScanCtrlIns || high(key) == ScanAltDel ||
-                   high(key) == ScanCtrlDel) {
-            k.keyShift = high(key);
-            key = (high(key) == ScanAltIns || high(key) == ScanCtrlIns) ? KeyIns : KeyDel;
-            k.keyCtrl = 0;
-        }
-
-        if ((key == KeyEnter && k.keyCtrl) || key == KeyCtrlEnter || key == KeyCtrlPadEnter) {
-            key = KeyConfirm;
-            k.keyCtrl = 0;
-        } else if (key == KeyAltPadEnter || key == KeyAltPadEnter2) {
-            key = KeyConfirm;
-            k.keyVariant = 0;
-        }
-
-        k.keyModified = 0;
+        takeModifiers(k, flags);
+        key = foldVariants(k, key);
         bool folded = false;
-        for (const KeyFold& row : kFoldTable) {
-            if (key == row.from1 || key == row.from2) {
-                key = row.to;
-                if (row.modified) {
-                    k.keyShift = 1;
-                    k.keyModified = 1;
-                    folded = true;
-                }
-                break;
-            }
-        }
-
+        key = foldModifiedKeys(k, key, folded);
         if (catalog().languageIndex == LangGR && low(key) == GermanMarker) {
-            for (const GermanKey& g : kGermanKeys) {
-                if (key == g.from) {
-                    key = g.to;
-                    break;
-                }
-            }
+            key = germanKey(key);
             if (isHotKeyLetter(low(key)))
                 return pendHotKey(k, key);
         }
-
-        if (k.keyShift != 0) {
-            if (low(key) == CharEsc)
-                k.keyShift = ShiftEscape;
-            if (key == KeyEnter)
-                key = KeyConfirm;
-        }
-
+        key = applyShift(k, key);
         if ((flags & ShiftAlt) && low(key) == 0) {
             std::uint8_t scan = high(key);
-            if (scan == ScanAlt0 || (scan >= ScanAlt1 && scan <= ScanAlt9)) {
-                std::uint8_t digit =
-                    scan == ScanAlt0 ? '0' : static_cast<std::uint8_t>(scan - 0x47);
-                k.keyModified = digit;
-                return digit;
-            }
-            for (int i = 0; i < 26; ++i) {
-                if (kLetterScans[i] != scan)
-                    continue;
-                auto letter = static_cast<std::uint8_t>('A' + i);
-                key = static_cast<KeyCode>(scan << 8 | letter);
-                k.keyModified = key;
-                if (isHotKeyLetter(letter))
+            if (isAltDigitScan(scan))
+                return altDigit(k, scan);
+            if (KeyCode letter = altLetter(k, scan)) {
+                key = letter;
+                if (isHotKeyLetter(low(key)))
                     return pendHotKey(k, key);
-                break;
             }
         }
-
-        // Ctrl turns control characters back into their letters. Keys that
-        // the fold table produced and Esc keep their codes, so Ctrl+Tab stays
-        // Tab and Ctrl+Esc stays Esc.
-        std::uint8_t ch = low(key);
-        if (k.keyCtrl && ch != 0 && ch < 0x20 && !folded && key != KeyEsc)
-            key = static_cast<KeyCode>(key | 0x40);
-        return key;
+        return applyCtrl(k, key, folded);
     }
 }
 
