@@ -121,7 +121,9 @@ TEST_F(VokorgModem, DialStringsOfTheTable) {
     EXPECT_EQ(dial("0039"), "");
     EXPECT_EQ(nextTimerMs(org), -1);
     EXPECT_EQ(after(600000), "");
-    EXPECT_EQ(cmd("DRI"), Nak); // still dialling
+    EXPECT_EQ(cmd("DRI"), ""); // while it dials it takes nothing but ESC
+    EXPECT_EQ(send(Enq), "");
+    EXPECT_EQ(lastLog(), "RX ENQ -> none (dialling)");
     EXPECT_EQ(send(Esc), "");
     EXPECT_EQ(org.modem, Modem::OnHook);
     EXPECT_EQ(cmd("DRI"), Ack);
@@ -154,7 +156,23 @@ TEST_F(VokorgModem, RemoteCommandsNeedAConnection) {
         EXPECT_EQ(cmd(command), Nak) << command;
     EXPECT_EQ(dial("030"), "");
     for (const char* command : {"SRM", "SUD", "DRR", "SRR", "SVR", "CAR"})
-        EXPECT_EQ(cmd(command), Nak) << command << " while dialling";
+        EXPECT_EQ(cmd(command), "") << command << " while dialling";
+    EXPECT_EQ(after(100), Ack);
+    EXPECT_EQ(org.phase, Phase::Idle); // none of them had an effect
+}
+
+TEST_F(VokorgModem, ASilentOrganiserDropsTheCall) {
+    table({{RemoteDir, "030=/r/a"}, {Dial, "030=connect:100"}});
+    org.switches.silentAfter = 3;
+    org.state.cards = {{1, "ONE"}};
+    EXPECT_EQ(dial("030"), "");
+    EXPECT_EQ(after(100), Ack);
+    EXPECT_EQ(cmd("SUD"), Ack);
+    EXPECT_EQ(cmd("SVR"), ""); // the fourth line: silent from now on
+    EXPECT_EQ(after(1000), "");
+    EXPECT_EQ(org.modem, Modem::OnHook);
+    EXPECT_EQ(nextTimerMs(org), -1);
+    EXPECT_TRUE(remote("030").state.cards.empty());
 }
 
 TEST_F(VokorgModem, PassOnCopiesTheCardIndexAndReportsLater) {

@@ -343,12 +343,12 @@ Behaviour (details and file formats: tools/README.md, section "vokorg"):
   SVN -> exactly "0000". EOT -> ACK, ends the operation (log-in forgotten).
   ESC abandons everything and hangs up the modem. A 'D' of an unknown number is NAK.
   DRI (no call up) -> dial string (no answer); the call's outcome follows as
-  --dial says; an unknown number is refused at once. Connected: SRM -> text
-  (into the remote's messages.txt); SUD -> ACK, and later the unsolicited
-  verdict (ACK: the remote now holds the card index; until then everything
-  but ESC is ignored); DRR -> 'D' on the remote; SRR -> 'S' copies a card
-  to the remote; SVR -> "0000"; CAR -> the remote's card password padded
-  to 8. ESC hangs up.
+  --dial says (meanwhile only ESC is taken); an unknown number is refused
+  at once. Connected: SRM -> text (into the remote's messages.txt); SUD ->
+  ACK, and later the unsolicited verdict (ACK: the remote now holds the card
+  index; until then only ESC is taken); DRR -> 'D' on the remote; SRR ->
+  'S' copies a card to the remote; SVR -> "0000"; CAR -> the remote's card
+  password padded to 8. ESC hangs up.
   Free memory = memory - sum over index and backup area of (text length + 8);
   a frame that does not fit is answered NAK.
 )";

@@ -96,6 +96,14 @@ void hangUp(Organiser& o, const std::string& why) {
     o.strayDueMs = -1;
 }
 
+// While the modem dials or the card index is passed on, the organiser
+// takes nothing but ESC; the reason for the log, or empty when it is free.
+std::string modemBusy(const Organiser& o) {
+    if (o.modem == Modem::Dialling)
+        return "dialling";
+    return o.passingOn ? "passing the card index on" : "";
+}
+
 void abandonBackup(Organiser& o, const std::string& why) {
     if (o.phase != Phase::SendBackup)
         return;
@@ -249,8 +257,8 @@ void onControl(Organiser& o, std::uint8_t byte, std::int64_t nowMs) {
         return;
     o.answerMayPrecedeSave = false;
     std::string name = controlName(byte);
-    if (o.passingOn && byte != CtlEsc) {
-        note(o, "RX " + name + " -> none (passing the card index on)");
+    if (std::string busy = modemBusy(o); !busy.empty() && byte != CtlEsc) {
+        note(o, "RX " + name + " -> none (" + busy + ")");
         return;
     }
     if (o.switches.silent) {
@@ -787,8 +795,8 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
         note(o, head + " -> none (silent)");
         return;
     }
-    if (o.passingOn) {
-        note(o, head + " -> none (passing the card index on)");
+    if (std::string busy = modemBusy(o); !busy.empty()) {
+        note(o, head + " -> none (" + busy + ")");
         return;
     }
     abandonBackup(o, "a line arrived");
@@ -1065,6 +1073,10 @@ void sendReport(Organiser& o, RemoteOrganiser& remote) {
 }
 
 void runDueTimers(Organiser& o, std::int64_t nowMs) {
+    // A silent organiser's modem says nothing either: whatever the call
+    // still owed is dropped, so no timer stays due.
+    if (o.switches.silent)
+        hangUp(o, "silent");
     if (o.modem == Modem::Dialling && o.dialDueMs >= 0 && nowMs >= o.dialDueMs)
         endDial(o, nowMs);
     RemoteOrganiser* remote = connectedRemote(o);
