@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Kills the real program at each file call of a save (the card file, its
-# backup, its snapshot and the log line) and of the hand-off's parked cards,
-# through its own file-fault switch. After every kill the card file is the
-# old or the new one whole, the backup the older backup or the old file
-# whole, the snapshot none or the one that belongs to the card file, and
-# the parked file the old or the new one whole.
+# Kills the real program at each file call of one session, through its own
+# file-fault switch, and starts it again on what the kill left:
+#   save      the card file, its backup, its snapshot, the last-file note
+#             and the log line
+#   handoff   the parked cards of the hand-off
+#   merge     a card file merged into the cards (read only)
+#   password  the password file, written by the password dialogue
+# After every kill each file is the old or the new one whole (the backup
+# the older backup or the old file, the snapshot none or the one of the
+# card file), and the restarted program finds the cards, or the password,
+# that the files hold.
+#
+# Usage: kill_at_file_calls.sh BUILD_DIR SOURCE_DIR SESSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$2
+session=$3
 source "$src/tests/support/e2e.bash"
-e2e_init kill
+e2e_init "kill-$session"
 work=$(mktemp -d)
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$home" "$data" "$work"' EXIT
 
@@ -23,18 +31,26 @@ field_lines() {
   printf '00002\x1a'
 } > "$work/old.VOK"
 printf '00001\r\nOLDEST||||||||||\r\n00001\x1a' > "$work/older.BAK"
+printf '00001\r\nZETA||||||||||\r\n00001\x1a' > "$work/other.VOK"
 printf 'OLD PARKED CARDS' > "$work/old.DAT"
 # A snapshot the loader refuses (so the text is read) but the save must
 # set aside and drop with the old file.
 printf 'OLD SNAPSHOT' > "$work/old.BIN"
+# The last-file note names the card file (in lower case: the save writes
+# it anew in the program's own spelling).
+dos_data="C:$(printf '%s' "$data" | tr / '\\\\')"
+printf '%s\\CARDS.VOK\r\n\r\n' "$dos_data" | tr '[:upper:]' '[:lower:]' > "$work/old.TXT"
+note="$home/VK\$FILE0.TXT"
 
 fresh_files() {
   find "$data" -mindepth 1 -delete
   cp "$work/old.VOK" "$data/CARDS.VOK"
   cp "$work/older.BAK" "$data/CARDS.BAK"
   cp "$work/old.BIN" "$data/CARDS.BIN"
+  cp "$work/other.VOK" "$data/OTHER.VOK"
   cp "$work/old.DAT" "$home/VOK_\$BF.DAT"
-  rm -f "$home"/VK\$*
+  cp "$work/old.TXT" "$note"
+  rm -f "$home"/VK\$*.TMP "$home/VOK_\$AP.DAT"
 }
 
 # Waits until the program has ended (killed or not).
@@ -57,6 +73,24 @@ handoff_session() {
   keys F8
 }
 
+merge_session() {
+  start_vokpc /f:CARDS
+  to_main_menu
+  keys F6
+  keys F3
+  keys OTHER
+  keys Enter
+}
+
+password_session() {
+  start_vokpc /f:CARDS
+  to_main_menu
+  keys M-w
+  keys c
+  keys secret
+  keys Enter
+}
+
 # Which of the known versions a file is: its name, or "none"/"other".
 version_of() {
   local file=$1; shift
@@ -68,29 +102,39 @@ version_of() {
   echo other
 }
 
-# The reference run of a session: the files it leaves and its calls.
+# The reference run of the session: the files it leaves and its calls.
 reference() {
-  local session=$1
   fresh_files
   vokpc_env="VOKPC_TEST_FILE_TRACE='$work/$session.trace'" "${session}_session"
-  if [ "$session" = save ]; then
-    screen_has "$(message 96 | sed 's/%d.*//')"
-    cp "$data/CARDS.VOK" "$work/new.VOK"
-    cp "$data/CARDS.BIN" "$work/new.BIN"
-    cmp -s "$data/CARDS.BAK" "$work/old.VOK"
-    to_main_menu
-    keys "$(quit_key)"
-    expect_exit 0
-  else
-    expect_exit 203
-    cp "$home/VOK_\$BF.DAT" "$work/new.DAT"
-  fi
+  case $session in
+    save)
+      screen_has "$(message 96 | sed 's/%d.*//')"
+      cp "$data/CARDS.VOK" "$work/new.VOK"
+      cp "$data/CARDS.BIN" "$work/new.BIN"
+      cp "$note" "$work/new.TXT"
+      cmp -s "$data/CARDS.BAK" "$work/old.VOK"
+      ! cmp -s "$note" "$work/old.TXT" || { echo "the save left the note as it was" >&2; return 1; }
+      ;;
+    handoff)
+      expect_exit 203
+      cp "$home/VOK_\$BF.DAT" "$work/new.DAT"
+      return
+      ;;
+    merge) screen_has "$(message 84 | sed 's/%d.*//')" ;;
+    password) to_main_menu; [ -s "$home/VOK_\$AP.DAT" ] ;;
+  esac
+  # The session's calls end here; quitting adds more.
+  wc -l < "$work/$session.trace" > "$work/calls"
+  to_main_menu
+  keys "$(quit_key)"
+  if [ "$session" != save ]; then keys n; fi
+  expect_exit 0
 }
 
-# Kills a session at call n and checks that the kill landed on the same
+# Kills the session at call n and checks that the kill landed on the same
 # call as in the reference run.
 kill_at() {
-  local session=$1 n=$2
+  local n=$1
   fresh_files
   rm -f "$work/kill.trace"
   vokpc_env="VOKPC_TEST_FILE_TRACE='$work/kill.trace' VOKPC_TEST_FILE_FAULT=kill:$n" \
@@ -103,43 +147,89 @@ kill_at() {
   [ "$want" = "$got" ] || { echo "call $n: killed at '$got', expected '$want'" >&2; return 1; }
 }
 
+# Starts the program again on what the kill left (in the same terminal)
+# and waits for the text given.
+restart_shows() {
+  local text=$1; shift
+  restart_vokpc "$@"
+  screen_has "$text" >/dev/null 2>&1 || { echo "restart: not on screen: $text" >&2; shot >&2; return 1; }
+}
+
 failures=0
 fail() { echo "$1" >&2; failures=$((failures + 1)); }
+call_name() { sed -n "${1}p" "$work/$session.trace" | cut -d' ' -f2,3 | sed "s|$home|HOME|; s|$data|DATA|"; }
+two_cards=" 2 cards "
 
-reference save
-first=$(grep -n 'VK\$SAVE.TMP' "$work/save.trace" | head -n 1 | cut -d: -f1)
-last=$(grep -n "$data/" "$work/save.trace" | tail -n 1 | cut -d: -f1)
-echo "save: file calls $first to $last"
+reference
+case $session in
+  save) first_call='VK\$SAVE.TMP' ;;
+  merge) first_call='OTHER.VOK' ;;
+  *) first_call="$home/VK\\\$SAVE.TMP" ;;
+esac
+first=$(grep -n "$first_call" "$work/$session.trace" | head -n 1 | cut -d: -f1)
+if [ "$session" = handoff ]; then last=$(wc -l < "$work/$session.trace"); else last=$(cat "$work/calls"); fi
+echo "$session: file calls $first to $last"
 for n in $(seq "$first" "$last"); do
-  kill_at save "$n"
-  file=$(version_of "$data/CARDS.VOK" old.VOK new.VOK)
-  backup=$(version_of "$data/CARDS.BAK" older.BAK old.VOK)
-  snapshot=$(version_of "$data/CARDS.BIN" old.BIN new.BIN)
-  echo "  killed at $(sed -n "${n}p" "$work/save.trace" | cut -d' ' -f1,2): file $file, backup $backup, snapshot $snapshot"
-  case "$file/$backup" in
-    old.VOK/older.BAK | old.VOK/old.VOK | new.VOK/old.VOK) ;;
-    *) fail "call $n: card file $file with backup $backup" ;;
+  kill_at "$n"
+  case $session in
+    save)
+      file=$(version_of "$data/CARDS.VOK" old.VOK new.VOK)
+      backup=$(version_of "$data/CARDS.BAK" older.BAK old.VOK)
+      snapshot=$(version_of "$data/CARDS.BIN" old.BIN new.BIN)
+      noted=$(version_of "$note" old.TXT new.TXT)
+      echo "  killed at $(call_name "$n"): file $file, backup $backup, snapshot $snapshot, note $noted"
+      case "$file/$backup" in
+        old.VOK/older.BAK | old.VOK/old.VOK | new.VOK/old.VOK) ;;
+        *) fail "call $n: card file $file with backup $backup" ;;
+      esac
+      case "$file/$snapshot" in
+        */none | old.VOK/old.BIN | new.VOK/new.BIN) ;;
+        *) fail "call $n: card file $file with snapshot $snapshot" ;;
+      esac
+      case "$noted" in old.TXT | new.TXT) ;; *) fail "call $n: note $noted" ;; esac
+      restart_shows "$two_cards" /f:CARDS || fail "call $n: the cards did not come back"
+      ;;
+    handoff)
+      parked=$(version_of "$home/VOK_\$BF.DAT" old.DAT new.DAT)
+      echo "  killed at $(call_name "$n"): parked $parked"
+      case "$parked" in
+        old.DAT) ;;
+        new.DAT)
+          if restart_shows "$two_cards" /dr; then
+            [ ! -e "$home/VOK_\$BF.DAT" ] || fail "call $n: the parked file stayed after its cards came back"
+          else
+            fail "call $n: the parked cards did not come back"
+          fi
+          ;;
+        *) fail "call $n: parked file $parked" ;;
+      esac
+      [ "$(version_of "$data/CARDS.VOK" old.VOK)" = old.VOK ] || fail "call $n: card file changed"
+      ;;
+    merge)
+      echo "  killed at $(call_name "$n")"
+      [ "$(version_of "$data/CARDS.VOK" old.VOK)" = old.VOK ] || fail "call $n: card file changed"
+      [ "$(version_of "$data/OTHER.VOK" other.VOK)" = other.VOK ] || fail "call $n: merged file changed"
+      restart_shows "$two_cards" /f:CARDS || fail "call $n: the cards did not come back"
+      ;;
+    password)
+      # The dialogue tells a missing file from one that holds a password;
+      # a held one must be the one typed.
+      [ -e "$home/VOK_\$AP.DAT" ] && held=new || held=none
+      echo "  killed at $(call_name "$n"): password file $held"
+      restart_vokpc /f:CARDS
+      to_main_menu >/dev/null
+      keys M-w
+      keys c
+      if [ $held = none ]; then
+        screen_has "$(message 246 | sed 's/;.*//')" >/dev/null || fail "call $n: a password without its file"
+      else
+        keys secret
+        keys Enter
+        screen_has "$(message 248)" >/dev/null || fail "call $n: the password file does not hold the password"
+      fi
+      ;;
   esac
-  case "$file/$snapshot" in
-    */none | old.VOK/old.BIN | new.VOK/new.BIN) ;;
-    *) fail "call $n: card file $file with snapshot $snapshot" ;;
-  esac
-done
-
-reference handoff
-first=$(grep -n "$home/VK\\\$SAVE.TMP" "$work/handoff.trace" | head -n 1 | cut -d: -f1)
-last=$(wc -l < "$work/handoff.trace")
-echo "hand-off: file calls $first to $last"
-for n in $(seq "$first" "$last"); do
-  kill_at handoff "$n"
-  parked=$(version_of "$home/VOK_\$BF.DAT" old.DAT new.DAT)
-  echo "  killed at $(sed -n "${n}p" "$work/handoff.trace" | cut -d' ' -f1,2): parked $parked"
-  case "$parked" in
-    old.DAT | new.DAT) ;;
-    *) fail "call $n: parked file $parked" ;;
-  esac
-  [ "$(version_of "$data/CARDS.VOK" old.VOK)" = old.VOK ] || fail "call $n: card file changed"
 done
 
 [ "$failures" -eq 0 ] || { echo "$failures kills left broken files" >&2; exit 1; }
-echo "kill at file calls e2e: passed"
+echo "kill at file calls e2e ($session): passed"

@@ -29,6 +29,14 @@ start_vokpc() {
   sleep 1
 }
 
+# Starts vokpc again in the running terminal (after it ended), without
+# $vokpc_env.
+restart_vokpc() {
+  rm -f "$data/exit"
+  tmux -L "$sock" respawn-pane -k \
+    "cd '$data' && VOKPC_HOME='$home' VOKPC_COM1=/nonexistent '$build/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
+}
+
 shot() { tmux -L "$sock" capture-pane -p; }
 keys() { tmux -L "$sock" send-keys "$@"; sleep 0.3; }
 
