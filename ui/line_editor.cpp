@@ -345,11 +345,9 @@ struct Editor {
                ((flags & EditRequireFull) && static_cast<int>(text.size()) == maxLength);
     }
 
-    // Editing keys; returns true with result set when the editor is left.
-    bool editKey(KeyCode k, int ch, int raw, int& result) {
-        // Linux users type paths with "/".
-        if (mode == EditPath && ch == '/')
-            ch = raw = '\\';
+    // Whether the typed character may go into the text in this mode; a '&'
+    // that starts an empty dial prompt asks for the dial list.
+    bool typeable(int ch, int raw) {
         bool allowed = allowedByMode(context, mode, ch, raw, c, text);
         if (!allowed && mode == EditPath)
             allowed = allowedByMode(context, EditFileName, ch, raw, c, text);
@@ -360,78 +358,103 @@ struct Editor {
             allowed = true;
             queued = KeyPgDn;
         }
-        if (process().monoDisplay)
-            screen().outputAttribute = AttrMonoBright;
+        return allowed;
+    }
 
+    // The character at the cursor: a starting text not kept is cut there
+    // first.
+    void typeChar(int ch, int raw) {
+        if (pending && !(flags & EditKeepStart)) {
+            text.resize(static_cast<std::size_t>(c));
+            blankFieldFrom(c);
+            pending = false;
+        }
+        choice = -1;
+        clearPreview(flags, context);
+        lastDir = listPos = 0;
+        char stored = static_cast<char>(mode == EditFreeText ? raw : ch);
+        if (c < static_cast<int>(text.size()))
+            text[static_cast<std::size_t>(c)] = stored;
+        else
+            text.push_back(stored);
+        writeChar((flags & EditMasked) ? '*' : static_cast<std::uint8_t>(stored));
+        ++c;
+    }
+
+    // Backspace deletes only at the end of the text; elsewhere it moves left.
+    void backspace() {
+        choice = -1;
+        clearPreview(flags, context);
+        if (c == static_cast<int>(text.size())) {
+            text.pop_back();
+            writeText("\b \b");
+        } else {
+            writeText("\b");
+        }
+        --c;
+    }
+
+    // Left, Right, Home and End; false for any other key or at the edge.
+    bool moveCursor(KeyCode k) {
         const int length = static_cast<int>(text.size());
-        if (ch != 0 && allowed && c < maxLength) {
-            if (pending && !(flags & EditKeepStart)) {
-                text.resize(static_cast<std::size_t>(c));
-                blankFieldFrom(c);
-                pending = false;
-            }
-            choice = -1;
-            clearPreview(flags, context);
-            lastDir = listPos = 0;
-            char stored = static_cast<char>(mode == EditFreeText ? raw : ch);
-            if (c < static_cast<int>(text.size()))
-                text[static_cast<std::size_t>(c)] = stored;
-            else
-                text.push_back(stored);
-            writeChar((flags & EditMasked) ? '*' : static_cast<std::uint8_t>(stored));
-            ++c;
-            return false;
-        }
-        if (ch == CharBackspace && c > 0) {
-            choice = -1;
-            clearPreview(flags, context);
-            if (c == length) {
-                text.pop_back();
-                writeText("\b \b");
-            } else {
-                writeText("\b");
-            }
-            --c;
-            return false;
-        }
         if (k == KeyLeft && c > 0) {
             writeText("\b");
             --c;
-            return false;
-        }
-        if (k == KeyRight && c < length) {
+        } else if (k == KeyRight && c < length) {
             writeText(shown(text.substr(static_cast<std::size_t>(c), 1)));
             ++c;
-            return false;
-        }
-        if (k == KeyHome) {
+        } else if (k == KeyHome) {
             gotoXY(s, r);
             c = 0;
-            return false;
-        }
-        if (k == KeyEnd) {
+        } else if (k == KeyEnd) {
             writeText(shown(text.substr(static_cast<std::size_t>(c))));
             c = length;
             gotoXY(s + c, r);
+        } else {
             return false;
         }
+        return true;
+    }
+
+    // Enter: true with result set when the text is accepted.
+    bool enter(int& result) {
+        if (enterAccepted()) {
+            clearPreview(flags, context);
+            result = leave(choice < 0 ? EditTyped : choice + 1);
+            return true;
+        }
+        bell();
+        if ((flags & EditRequireFull) && static_cast<int>(text.size()) < maxLength) {
+            choice = -1;
+            clearPreview(flags, context);
+        }
+        return false;
+    }
+
+    // Editing keys; returns true with result set when the editor is left.
+    bool editKey(KeyCode k, int ch, int raw, int& result) {
+        // Linux users type paths with "/".
+        if (mode == EditPath && ch == '/')
+            ch = raw = '\\';
+        bool allowed = typeable(ch, raw);
+        if (process().monoDisplay)
+            screen().outputAttribute = AttrMonoBright;
+        if (ch != 0 && allowed && c < maxLength) {
+            typeChar(ch, raw);
+            return false;
+        }
+        if (ch == CharBackspace && c > 0) {
+            backspace();
+            return false;
+        }
+        if (moveCursor(k))
+            return false;
         if (k == KeyPgDn && (flags & EditDialPrompt)) {
             dialNumber();
             return false;
         }
-        if (ch == CharEnter) {
-            if (enterAccepted()) {
-                clearPreview(flags, context);
-                result = leave(choice < 0 ? EditTyped : choice + 1);
-                return true;
-            }
-            bell();
-            if ((flags & EditRequireFull) && length < maxLength) {
-                choice = -1;
-                clearPreview(flags, context);
-            }
-            return false;
-        }
+        if (ch == CharEnter)
+            return enter(result);
         if (ch != NoBellCode)
             bell();
         return false;
