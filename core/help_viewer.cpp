@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <strings.h>
+#include <utility>
 
 namespace vok {
 
@@ -198,8 +200,10 @@ struct Viewer {
     std::vector<std::uint32_t> pages{0};
     int current = 0; // index of the page on the screen
     bool lastPage = false;
+    bool delPressed = false; // Del once: a second Del deletes the log
+    std::string path;
     ViewerGuard* guard = nullptr;
-    TextReader* reader = nullptr;
+    std::optional<TextReader> reader;
 
     bool printing() const { return topic == TopicLinkLogPrint; }
 
@@ -228,20 +232,7 @@ struct Viewer {
                 ended = true;
                 break;
             }
-            bool shown = true;
-            if (!fileLayout && line.size() >= 2 && line[0] == '.') {
-                if (startsWithNoCase(line, ".pa")) {
-                    lines = PageBreakLines;
-                    shown = false;
-                } else if (startsWithNoCase(line, ".l")) {
-                    lines = numberAfter(line, 2, 0, MaxLineSetting);
-                    shown = false;
-                } else if (startsWithNoCase(line, ".x")) {
-                    leftColumn = numberAfter(line, 2, 1, ScreenColumns - 2);
-                    shown = false;
-                }
-            }
-            if (shown) {
+            if (!layoutCommand(line, lines)) {
                 // A line that would fall below the window opens the next page.
                 if (lines + 1 > WindowRows) {
                     reader->seek(lineStart);
@@ -269,6 +260,22 @@ struct Viewer {
         }
         pages.resize(static_cast<std::size_t>(current) + 1);
         pages.push_back(next);
+        return true;
+    }
+
+    // The help layout's commands .pa (page break), .l (line) and .x (left
+    // column); false for a line to show.
+    bool layoutCommand(const std::string& line, int& lines) {
+        if (fileLayout || line.size() < 2 || line[0] != '.')
+            return false;
+        if (startsWithNoCase(line, ".pa"))
+            lines = PageBreakLines;
+        else if (startsWithNoCase(line, ".l"))
+            lines = numberAfter(line, 2, 0, MaxLineSetting);
+        else if (startsWithNoCase(line, ".x"))
+            leftColumn = numberAfter(line, 2, 1, ScreenColumns - 2);
+        else
+            return false;
         return true;
     }
 
@@ -305,6 +312,154 @@ struct Viewer {
         addClickZone(ViewerTitleWindow.left - 1 + column - 1, 1, ScreenColumns - 1, 1, KeySpace);
         setWindow(WindowContent);
         setCursorShape(0);
+    }
+
+    // Finds and opens the topic's text (after the formatter has printed the
+    // log, when it is asked to and installed); false when there is none.
+    bool open(int shownTopic) {
+        if (shownTopic == TopicLinkLogEnd) {
+            shownTopic = TopicLinkLog;
+            jumpToEnd = true;
+            firstPageFromOne = true;
+        }
+        path = helpFilePath(shownTopic);
+        if (path.empty() || !platform().fileExists(path))
+            return false;
+        if (shownTopic == TopicLinkLogPrint && platform().fileExists(programFile(FormatterName))) {
+            guard->saveScreenOnce();
+            openScreen(-1);
+            runLogFormatter(path);
+            shownTopic = TopicLinkLog;
+        }
+        keyboard().rightButtonKey = KeyPgUp;
+        guard->file = platform().openFile(path, OpenMode::Read);
+        if (!guard->file)
+            return false;
+        reader.emplace(*guard->file);
+        topic = shownTopic;
+        fileLayout = topic >= TopicLinkLog;
+        if (fileLayout) {
+            leftColumn = FileLeftColumn;
+            linesPerPage = FileLinesPerPage;
+        }
+        return true;
+    }
+
+    // The viewer's screen: the file's name in the title row, the key bar;
+    // returns the number of click zones every page keeps.
+    int drawFrame() {
+        guard->saveScreenOnce();
+        openScreen(-1);
+        const std::string name = fileNameOf(path);
+        if ((fileLayout || optionGiven(Option::Help)) && !name.empty() && name[0] != '$') {
+            setWindow(ViewerTitleWindow);
+            gotoXY(NameColumn, 2);
+            clearToEndOfLine();
+            writeMarkup(formatText("[%s]", {name}));
+        }
+        setWindow(WindowFull);
+        showTitleWithZones(message(MsgViewerKeyBar), KeyBarRow, -2, -1,
+                           {KeyHome, KeyEnd, KeyPgUp, KeyPgDn});
+        const int keptZones = zoneCount();
+        setWindow(WindowContent);
+        setCursorShape(0);
+        return keptZones;
+    }
+
+    enum class Step { ReadPage, KeepPage, Close };
+
+    // Del on a log: twice deletes it; on help it only beeps.
+    Step deleteKey(bool secondDel) {
+        if (!fileLayout) {
+            platform().beep();
+        } else if (secondDel) {
+            guard->file.reset();
+            platform().deleteFile(path);
+            return Step::Close;
+        } else {
+            platform().beep();
+            platform().beep();
+            delPressed = true;
+        }
+        return Step::KeepPage;
+    }
+
+    // A page key: which page comes next, or the end of the viewer.
+    Step pageKey(int answer, bool secondDel) {
+        switch (answer) {
+        case WaitDel:
+            return deleteKey(secondDel);
+        case WaitPgUp:
+        case WaitHome:
+            if (current == 0)
+                return Step::KeepPage;
+            current = answer == WaitHome ? 0 : current - 1;
+            return Step::ReadPage;
+        case WaitEnd:
+            if (lastPage)
+                return Step::KeepPage;
+            jumpToEnd = true;
+            ++current;
+            return Step::ReadPage;
+        case WaitAltF10:
+            current = 0;
+            if (fileLayout)
+                topic = printing() ? TopicLinkLog : TopicLinkLogPrint;
+            return Step::ReadPage;
+        case WaitPgDn:
+            if (lastPage)
+                return Step::KeepPage;
+            ++current;
+            return Step::ReadPage;
+        default:
+            if (lastPage)
+                return Step::Close;
+            ++current;
+            return Step::ReadPage;
+        }
+    }
+
+    // Pages until Esc, the end or a deleted log.
+    void browse(int keptZones) {
+        KeyboardState& kb = keyboard();
+        bool needPage = true;
+        for (;;) {
+            try {
+                if (needPage) {
+                    if (!readPage())
+                        return;
+                    if (jumpToEnd) {
+                        if (lastPage)
+                            jumpToEnd = false;
+                        else
+                            ++current;
+                        continue;
+                    }
+                }
+                needPage = true;
+                drawPageIndicator(keptZones);
+                int answer = waitForKey(WaitNavigation);
+                const bool secondDel = std::exchange(delPressed, false) && answer == WaitDel;
+                if (answer == CharEsc)
+                    return;
+                if (kb.inHelp > 1) {
+                    kb.inHelp = 1;
+                    current = 0;
+                    continue;
+                }
+                Step step = pageKey(answer, secondDel);
+                if (step == Step::Close)
+                    return;
+                needPage = step == Step::ReadPage;
+            } catch (const AbortPoint&) {
+                // Ctrl-Break or a link abort while viewing: printing stops,
+                // the page is shown again.
+                if (topic > TopicLinkLog)
+                    topic = TopicLinkLog;
+                jumpToEnd = false;
+                needPage = true;
+            }
+        }
     }
 };
 
@@ -357,137 +512,9 @@ int showText(int topic) {
     ViewerGuard guard;
     Viewer v;
     v.guard = &guard;
-    if (topic == TopicLinkLogEnd) {
-        topic = TopicLinkLog;
-        v.jumpToEnd = true;
-        v.firstPageFromOne = true;
-    }
-    const std::string path = helpFilePath(topic);
-    if (path.empty() || !platform().fileExists(path))
-        return 0;
-
-    if (topic == TopicLinkLogPrint && platform().fileExists(programFile(FormatterName))) {
-        guard.saveScreenOnce();
-        openScreen(-1);
-        runLogFormatter(path);
-        topic = TopicLinkLog;
-    }
-    kb.rightButtonKey = KeyPgUp;
-    guard.file = platform().openFile(path, OpenMode::Read);
-    if (!guard.file)
-        return 0;
-    TextReader reader(*guard.file);
-    v.reader = &reader;
-    v.topic = topic;
-    v.fileLayout = topic >= TopicLinkLog;
-    if (v.fileLayout) {
-        v.leftColumn = FileLeftColumn;
-        v.linesPerPage = FileLinesPerPage;
-    }
-
-    guard.saveScreenOnce();
-    openScreen(-1);
-    const std::string name = fileNameOf(path);
-    if ((v.fileLayout || optionGiven(Option::Help)) && !name.empty() && name[0] != '$') {
-        setWindow(ViewerTitleWindow);
-        gotoXY(NameColumn, 2);
-        clearToEndOfLine();
-        writeMarkup(formatText("[%s]", {name}));
-    }
-    setWindow(WindowFull);
-    showTitleWithZones(message(MsgViewerKeyBar), KeyBarRow, -2, -1,
-                       {KeyHome, KeyEnd, KeyPgUp, KeyPgDn});
-    const int keptZones = zoneCount();
-    setWindow(WindowContent);
-    setCursorShape(0);
-
-    bool needPage = true;
-    bool delPressed = false;
-    for (;;) {
-        try {
-            if (needPage) {
-                if (!v.readPage())
-                    return 0;
-                if (v.jumpToEnd) {
-                    if (v.lastPage) {
-                        v.jumpToEnd = false;
-                    } else {
-                        ++v.current;
-                    }
-                    continue;
-                }
-            }
-            needPage = true;
-            v.drawPageIndicator(keptZones);
-            int answer = waitForKey(WaitNavigation);
-            const bool secondDel = delPressed && answer == WaitDel;
-            delPressed = false;
-            if (answer == CharEsc)
-                return 0;
-            if (kb.inHelp > 1) {
-                kb.inHelp = 1;
-                v.current = 0;
-                continue;
-            }
-            const bool firstPage = v.current == 0;
-            switch (answer) {
-            case WaitDel:
-                if (!v.fileLayout) {
-                    platform().beep();
-                } else if (secondDel) {
-                    guard.file.reset();
-                    platform().deleteFile(path);
-                    return 0;
-                } else {
-                    platform().beep();
-                    platform().beep();
-                    delPressed = true;
-                }
-                needPage = false;
-                break;
-            case WaitPgUp:
-            case WaitHome:
-                if (firstPage) {
-                    needPage = false;
-                    break;
-                }
-                v.current = answer == WaitHome ? 0 : v.current - 1;
-                break;
-            case WaitEnd:
-                if (v.lastPage) {
-                    needPage = false;
-                    break;
-                }
-                v.jumpToEnd = true;
-                ++v.current;
-                break;
-            case WaitAltF10:
-                v.current = 0;
-                if (v.fileLayout)
-                    v.topic = v.printing() ? TopicLinkLog : TopicLinkLogPrint;
-                break;
-            case WaitPgDn:
-                if (v.lastPage) {
-                    needPage = false;
-                    break;
-                }
-                ++v.current;
-                break;
-            default:
-                if (v.lastPage)
-                    return 0;
-                ++v.current;
-                break;
-            }
-        } catch (const AbortPoint&) {
-            // Ctrl-Break or a link abort while viewing: printing stops, the
-            // page is shown again.
-            if (v.topic > TopicLinkLog)
-                v.topic = TopicLinkLog;
-            v.jumpToEnd = false;
-            needPage = true;
-        }
-    }
+    if (v.open(topic))
+        v.browse(v.drawFrame());
+    return 0;
 }
 
 } // namespace vok
