@@ -129,19 +129,6 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The log of the current card file as the log writer names it; used before
-// the first line of this run is written.
-std::string currentLogPath() {
-    const ProcessState& ps = process();
-    std::string name = ps.currentFileName;
-    if (const auto& lf = optionValue(Option::LogFile))
-        name = *lf;
-    name = name.substr(0, name.find('.'));
-    if (name.empty())
-        return {};
-    return ps.currentFileDrive + ps.currentFileDir + name + ".LOG";
-}
-
 // Everything the viewer changes outside its own window, put back however
 // the viewer ends (also when a recovery point or the program's end passes).
 struct ViewerGuard {

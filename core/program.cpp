@@ -267,6 +267,13 @@ void startUp(const std::vector<std::string>& words) {
     }
 }
 
+// An unattended run is asked for on the command line.
+bool unattendedStart() {
+    const auto& user = optionValue(Option::DialUser);
+    return optionGiven(Option::DialSource) || optionGiven(Option::Message) ||
+           (user && !user->empty()) || optionGiven(Option::RemoteRun) || optionGiven(Option::Erase);
+}
+
 void startWithCards() {
     bool parked = optionGiven(Option::StartSettings) || optionGiven(Option::StartPrint) ||
                   optionGiven(Option::StartMenu);
@@ -283,6 +290,10 @@ void startWithCards() {
         }
         return;
     }
+    // Cards a dial-out from the menu had put aside when the program was
+    // ended come back first; an unattended run leaves them for the user.
+    if (!unattendedStart() && takeBackRunCards())
+        return;
     // The first card file is chosen on the program's own screen, with the
     // help of the file dialogue while no cards are loaded.
     openScreen(HelpTopicNoCards);

@@ -27,19 +27,24 @@ std::string timeStamp(char c) {
                        now.day, now.month, year});
 }
 
+std::string currentLogPath() {
+    const ProcessState& ps = process();
+    const auto& named = optionValue(Option::LogFile);
+    std::string name = named ? *named : ps.currentFileName;
+    if (auto dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
+    if (name.empty())
+        return {};
+    return ps.currentFileDrive + ps.currentFileDir + name + ".LOG";
+}
+
 const std::string& writeLog(const std::string& text) {
     if (text.empty())
         return text;
     LinkLogState& log = linkLog();
-    log.linkLogPath.clear();
-    const ProcessState& ps = process();
-    const auto& named = optionValue(Option::LogFile);
-    std::string name = named ? *named : ps.currentFileName;
-    if (name.empty())
+    log.linkLogPath = currentLogPath();
+    if (log.linkLogPath.empty())
         return text;
-    if (auto dot = name.find('.'); dot != std::string::npos)
-        name.erase(dot);
-    log.linkLogPath = ps.currentFileDrive + ps.currentFileDir + name + ".LOG";
     if (log.logSuppressed)
         return text;
     if (appendLogLine(log.linkLogPath, text))

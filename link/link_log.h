@@ -22,6 +22,9 @@ LinkLogState& linkLog();
 
 // ' ': " dd/mm/yy hh:mm:ss "; any other c: "hh:mm" c "dd-mm-yy".
 std::string timeStamp(char c);
+// The file the next line goes to: the "/lf:" name, else the current card
+// file's, with ".LOG" beside the card file; empty when there is no name.
+std::string currentLogPath();
 // Appends one stamped line (an empty text writes nothing); returns text.
 // A file that does not open loses the line silently.
 const std::string& writeLog(const std::string& text);

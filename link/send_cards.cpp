@@ -261,7 +261,8 @@ int transferCards(int variant) {
             if ((counts.selected > 0 && ts.sentCount + 1 == counts.selected) ||
                 (ts.rangeStart != 0 && shown >= ts.rangeEnd))
                 remaining = 0;
-            if (process().fullMode != FullAuto)
+            // A range ends at its last card, also in a full transfer.
+            if (process().fullMode != FullAuto && ts.rangeStart == 0)
                 remaining = rs.count - counts.deletion - counts.p - (ts.sentCount + 1);
             if (!delayGiven && forward)
                 sp.sendDelayTicks = h / CardsPerDelayTick + 1;

@@ -567,3 +567,9 @@
 "Se han omitido %d entradas ilegibles"
 ; 392: printing with no printer set up: how to set one.
 "No hay impresora: ponga VOKPC_PRINTER (archivo o dispositivo) o instale lp"
+; 393: a start time (/t: or the dial-out prompt) that is no date and time (the text).
+"Hora de inicio %s no v lida: hh:mm o hh:mm/dd-mm-aa"
+; 394: the cards an interrupted dial-out run left in $MRU$.BUF were taken back (the card file).
+"Fichas recuperadas de una llamada interrumpida: %s"
+; 395: a command-line dial-out that needs cards names no card file.
+"Llamada: indique el fichero de fichas (/f: o /sr:&NOMBRE)"

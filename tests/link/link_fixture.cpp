@@ -11,6 +11,7 @@
 #include "link/services.h"
 #include "support/start_up.h"
 
+#include <ctime>
 #include <filesystem>
 
 namespace vok::test {
@@ -44,6 +45,31 @@ std::map<int, std::string> linkMessages() {
         {322, "SBMPT"},
         {323, "ERROR: "},
     };
+}
+
+DosDateTime ClockPlatform::localDateTime() {
+    if (fixedTime)
+        return now;
+    if (!runningTime)
+        return TestPlatform::localDateTime();
+    std::tm t{};
+    t.tm_year = now.year - 1900;
+    t.tm_mon = now.month - 1;
+    t.tm_mday = now.day;
+    t.tm_hour = now.hour;
+    t.tm_min = now.minute;
+    t.tm_sec = now.second + static_cast<int>(virtualTicks * 10 / 182);
+    std::time_t seconds = timegm(&t);
+    std::tm out{};
+    gmtime_r(&seconds, &out);
+    DosDateTime d = now;
+    d.year = out.tm_year + 1900;
+    d.month = out.tm_mon + 1;
+    d.day = out.tm_mday;
+    d.hour = out.tm_hour;
+    d.minute = out.tm_min;
+    d.second = out.tm_sec;
+    return d;
 }
 
 void LinkTest::SetUp() {

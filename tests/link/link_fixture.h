@@ -15,8 +15,11 @@ namespace vok::test {
 
 class ClockPlatform : public TestPlatform {
   public:
-    DosDateTime localDateTime() override { return fixedTime ? now : TestPlatform::localDateTime(); }
+    DosDateTime localDateTime() override;
     bool fixedTime = false;
+    // With runningTime, now is the time at virtual tick 0 and the clock
+    // goes on with the ticks.
+    bool runningTime = false;
     DosDateTime now;
 };
 
