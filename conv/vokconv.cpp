@@ -4,14 +4,13 @@
 // program's CSV rules (labels lose their "&" here), and reports the cards
 // it wrote. The output replaces an older file only once it is complete, and
 // a snapshot beside it goes too, so the main program opens the new cards.
-#include "conv/bridge/text_codec.h"
 #include "conv/conv_system.h"
+#include "conv/csv_convert.h"
 #include "conv/vcard_commands.h"
 #include "core/standard_options.h"
 #include "files/card_grammar.h"
 #include "platform/dos_names.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -24,7 +23,6 @@ using namespace vokconv;
 constexpr char EscChar = 27;
 constexpr std::size_t NameInputChars = 29;
 constexpr int FieldCells = 30;
-constexpr std::size_t LineChars = 1023;
 constexpr int CursorLineAfterWindow = 12;
 
 const char* const Banner =
@@ -123,7 +121,8 @@ class Converter {
         OutputFile out;
         if (!out.open(outputHost))
             return failed(UnwritableFormat, output, out.error());
-        Conversion done = convert(in, out);
+        Conversion done =
+            convertCsv(in, [&out](const std::string& bytes) { return out.write(bytes); });
         std::string stale = findFile(snapshotName(output));
         if (!done.written || !out.commit(stale))
             return failed(UnwritableFormat, output, out.error());
@@ -199,53 +198,6 @@ class Converter {
             return true;
         consoleWrite(Declined);
         return false;
-    }
-
-    struct Conversion {
-        int cards = 0;
-        int leftOut = 0; // convertible records past MaxCards
-        bool written = true;
-    };
-
-    // Cards are numbered from 1 in file order; a line of fewer than 21
-    // quoted fields ends the conversion. Past MaxCards the records are only
-    // counted, so that the card file opens whole.
-    static Conversion convert(InputFile& in, OutputFile& out) {
-        Conversion c;
-        std::string line;
-        bool first = true;
-        while (in.readLine(line, LineChars)) {
-            unicodeToCard(line, first);
-            first = false;
-            std::vector<std::string_view> fields = vok::quotedFields(line);
-            if (static_cast<int>(fields.size()) < vok::CsvMinimumFields)
-                break;
-            if (c.cards == MaxCards) {
-                ++c.leftOut;
-                continue;
-            }
-            vok::CardFields card = vok::cardFromCsv(fields, vok::NormaliseLine);
-            std::string entry =
-                vok::cardFileEntry("", c.cards + 1, vok::joinCardFields(card, vok::FieldSeparator));
-            if (!out.write(textModeBytes(entry))) {
-                c.written = false;
-                break;
-            }
-            ++c.cards;
-        }
-        return c;
-    }
-
-    // A spreadsheet's UTF-8 export (with or without its byte order mark)
-    // folded to the card's characters; other lines stay the bytes they are.
-    static void unicodeToCard(std::string& line, bool first) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
-            line.erase(0, 3);
-        bool high = std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; });
-        if (!high || !isValidUtf8(line))
-            return;
-        bool lost = false;
-        line = foldForCard(line, lost);
     }
 
     std::vector<std::string> args_;

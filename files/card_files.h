@@ -30,6 +30,16 @@ enum LoadSource : int {
 // Opens a card file (replacing the store) or merges one into it.
 int loadCardFile(LoadSource source, bool merge);
 
+// The loader's reading of an open file alone, into the store as it stands
+// (no names, snapshot, screen lines or pause): the cards read and whether
+// the loader would take the file.
+struct CardFileRead {
+    int cardsRead = 0;
+    int entriesNotRead = 0;
+    bool accepted = false;
+};
+CardFileRead readCardEntries(DosFile& file, bool merge, int kind);
+
 // Saves the store under the current name without a question (quiet) or
 // through the save dialogue. The result of the final pause, 0 when the user
 // left the dialogue or nothing was written.

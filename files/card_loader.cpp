@@ -530,6 +530,12 @@ int finishLoad(const LoadRun& r) {
 
 } // namespace
 
+CardFileRead readCardEntries(DosFile& file, bool merge, int kind) {
+    TextReader reader(file);
+    ReadResult r = readEntries(reader, merge, kind, false);
+    return {r.cardsRead, r.entriesNotRead, r.entriesNotRead == 0 && formatAccepted(r)};
+}
+
 int loadCardFile(LoadSource source, bool merge) {
     LoadRun r;
     r.source = source;

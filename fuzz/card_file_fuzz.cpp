@@ -1,9 +1,12 @@
 // Card files through the loader: the first byte picks the file kind, open
-// or merge, and whether a full store throws or returns; the rest is the
-// file. Whatever the bytes, the store keeps its zero rule, every card and
-// the template stay within 256 characters, an opened file's numbers are
-// distinct and in range, and the file on disk is never touched.
+// or merge, whether a full store throws or returns, and (high nibble Fh)
+// the whole loader over a file on disk instead of its reading alone over
+// the bytes in memory; the rest is the file. Whatever the bytes, the store
+// keeps its zero rule, every card and the template stay within 256
+// characters, an opened file's numbers are distinct and in range, and the
+// file on disk is never touched.
 #include "fuzz_support.h"
+#include "memory_file.h"
 
 #include "files/card_files.h"
 #include "files/card_grammar.h"
@@ -55,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto kind = static_cast<FileKind>(mode & 3);
     const bool merge = (mode & 4) != 0;
     const bool handlerReturns = (mode & 8) != 0;
+    const bool wholeLoader = (mode & 0xF0) == 0xF0;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     fuzz::resetProgramState();
@@ -74,21 +78,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rs.changeCount = 0;
     rs.flaggedCount = 0;
 
-    const std::string name = kind == KindCsvFile ? "F.CSV" : "F.VOK";
-    const std::string path = "C:\\DATA\\" + name;
-    tp.writeHostFile(path, bytes);
-    setOptionValue(Option::File, name);
-
-    int result = 0;
-    try {
-        result = loadCardFile(SourceStart, merge);
-    } catch (const StoreFullError&) {
-        result = LoadCancelled;
+    if (wholeLoader) {
+        int result = 0;
+        const std::string name = kind == KindCsvFile ? "F.CSV" : "F.VOK";
+        const std::string path = "C:\\DATA\\" + name;
+        tp.writeHostFile(path, bytes);
+        setOptionValue(Option::File, name);
+        try {
+            result = loadCardFile(SourceStart, merge);
+        } catch (const StoreFullError&) {
+            result = LoadCancelled;
+        }
+        check(result != LoadNoFiles);
+        // A refused merge leaves the cards as they were.
+        if (merge && result == LoadAbandoned)
+            check(rs.count == 2);
+        check(tp.readHostFile(path) == bytes);
+        check(!tp.fileExists("C:\\DATA\\F.BIN") && !tp.fileExists("C:\\DATA\\F.BAK"));
+    } else {
+        fuzz::MemoryFile file(bytes);
+        screen().outputSuppressed = true;
+        try {
+            CardFileRead read = readCardEntries(file, merge, kind);
+            check(read.cardsRead <= MaxCardEntries);
+            check(merge || rs.count <= read.cardsRead);
+        } catch (const StoreFullError&) {
+        }
     }
-    check(result != LoadNoFiles);
-
-    check(tp.readHostFile(path) == bytes);
-    check(!tp.fileExists("C:\\DATA\\F.BIN") && !tp.fileExists("C:\\DATA\\F.BAK"));
     check(fuzz::zeroBehindEndMarker());
     check(bytesInUse() + RecordOverhead <= storeSize());
     if (rs.hasTemplate)

@@ -17,7 +17,11 @@
 #include "ui/line_editor.h"
 #include "ui/screen.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,12 +57,46 @@ inline void loadMessages(const std::map<int, std::string>& overrides = {}) {
     catalog().loadLines(texts);
 }
 
+// Drive C: in memory where the host has a memory file system: a disk's
+// file system writes a truncated file back at its close, which would
+// take most of a run.
+inline void mapDriveInMemory(TestPlatform& tp) {
+    static std::string root;
+    char pattern[] = "/dev/shm/vokpc-fuzz-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        return;
+    root = pattern;
+    std::filesystem::create_directories(root + "/PROG");
+    tp.files.mapDrive('C', root);
+    tp.files.setCurrentDirectory("C:\\");
+    std::atexit([] { std::filesystem::remove_all(root); });
+}
+
 // A platform whose key script never runs dry: every wait gets a Space.
 inline TestPlatform& platformWithKeys() {
     static TestPlatform tp;
+    static bool mapped = false;
+    if (!mapped) {
+        mapDriveInMemory(tp);
+        mapped = true;
+    }
     tp.onKeysExhausted = [](TestPlatform& p) { p.pushKey(KeySpace); };
     setPlatform(&tp);
     return tp;
+}
+
+// Compared in blocks: a byte-by-byte loop would cost a run one coverage
+// hook a byte of the store.
+inline bool allZero(const std::uint8_t* bytes, std::size_t length) {
+    static const std::uint8_t zeros[4096] = {};
+    while (length > 0) {
+        const std::size_t n = std::min(length, sizeof zeros);
+        if (std::memcmp(bytes, zeros, n) != 0)
+            return false;
+        bytes += n;
+        length -= n;
+    }
+    return true;
 }
 
 // The zero rule of the store: behind the end marker of the list every byte
@@ -66,11 +104,8 @@ inline TestPlatform& platformWithKeys() {
 inline bool zeroBehindEndMarker() {
     if (recordStore().stackTop != PlaceNone)
         return true;
-    const std::uint8_t* bytes = area();
-    for (std::uint32_t p = bytesInUse(); p < areaSize(); ++p)
-        if (bytes[p] != 0)
-            return false;
-    return true;
+    const std::uint32_t end = bytesInUse();
+    return end >= areaSize() || allZero(area() + end, areaSize() - end);
 }
 
 inline void check(bool condition) {

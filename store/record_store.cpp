@@ -185,7 +185,7 @@ AreaLoad loadAreaInPlace(std::size_t length,
 }
 
 void resetStore() {
-    std::fill(gStore.bytes.begin(), gStore.bytes.end(), 0);
+    std::memset(gStore.bytes.data(), 0, gStore.bytes.size());
     gStore.count = 0;
     gStore.savedCount = 0;
     gStore.secondaryStart = PlaceNone;

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs every fuzz harness for up to TIME seconds each (or ten million runs,
+# whichever comes first), N harnesses at a time, and prints a table of runs,
+# coverage and findings per harness. Builds build-fuzz/ first.
+#
+#   fuzz/run-long.sh TIME N [WORKDIR] [HARNESS...]
+#
+# Corpora grow in WORKDIR/corpus/<harness> (the tree's seeds are read only),
+# findings land in WORKDIR/findings/<harness>/, logs in WORKDIR/logs/.
+set -eo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+time=${1:?usage: run-long.sh TIME N [WORKDIR] [HARNESS...]}
+cores=${2:?usage: run-long.sh TIME N [WORKDIR] [HARNESS...]}
+work=${3:-/tmp/vokpc-fuzz-long}
+shift $(($# < 3 ? $# : 3))
+runs=${VOKPC_FUZZ_RUNS:-10000000}
+build=${VOKPC_FUZZ_BUILD:-$src/build-fuzz}
+
+"$src/fuzz/build.sh" "$build" >/dev/null
+if (($# > 0)); then
+    harnesses=("$@")
+else
+    mapfile -t harnesses < <(cd "$src/fuzz" && ls ./*_fuzz.cpp | sed 's|^\./||; s|_fuzz\.cpp$||')
+fi
+mkdir -p "$work/logs"
+
+run_one() {
+    local h=$1
+    mkdir -p "$work/corpus/$h" "$work/findings/$h"
+    local seeds=()
+    [[ -d $src/fuzz/seeds/$h ]] && seeds+=("$src/fuzz/seeds/$h")
+    [[ -d $src/fuzz/crashes/$h ]] && seeds+=("$src/fuzz/crashes/$h")
+    local dict=()
+    [[ -f $src/fuzz/dicts/$h.dict ]] && dict=(-dict="$src/fuzz/dicts/$h.dict")
+    "$build/fuzz/${h}_fuzz" -max_total_time="$time" -runs="$runs" -timeout=20 \
+        -rss_limit_mb=3072 -max_len="$(max_len "$h")" -print_final_stats=1 \
+        "${dict[@]}" -artifact_prefix="$work/findings/$h/" \
+        "$work/corpus/$h" "${seeds[@]}" >"$work/logs/$h.log" 2>&1 || true
+}
+
+# Inputs up to the largest seed: a full store, a file past the entry
+# limit, a 64 KiB line.
+max_len() {
+    case $1 in
+    password_file | hand_off | last_file | drive_table | command_line) echo 70000 ;;
+    terminal_input | link_frames | link_session) echo 70000 ;;
+    *) echo 262144 ;;
+    esac
+}
+export -f run_one max_len
+export src work time runs build
+
+started=$(date +%s)
+printf '%s\n' "${harnesses[@]}" | xargs -P "$cores" -I{} bash -c 'run_one {}'
+ended=$(date +%s)
+
+printf '%-16s %10s %8s %8s %8s %8s %9s %s\n' harness runs exec/s seconds cov ft corpus findings
+total=0
+for h in "${harnesses[@]}"; do
+    log=$work/logs/$h.log
+    r=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    e=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    corp=$(find "$work/corpus/$h" -type f | wc -l)
+    found=$(find "$work/findings/$h" -type f | wc -l)
+    secs=$(( ${r:-0} / (${e:-0} > 0 ? ${e:-1} : 1) ))
+    total=$((total + found))
+    printf '%-16s %10s %8s %8s %8s %8s %9s %s\n' "$h" "${r:-?}" "${e:-?}" "$secs" "${cov:-?}" \
+        "${ft:-?}" "$corp" "$found"
+done
+echo "wall time $((ended - started)) s, $cores at a time, at most $time s or $runs runs each"
+((total == 0)) || { echo "findings: $work/findings/"; exit 1; }
