@@ -19,7 +19,7 @@ session=$3
 source "$src/tests/support/e2e.bash"
 e2e_init "kill-$session"
 work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$home" "$data" "$work"' EXIT
+trap 'if tmux -L "$sock" kill-server 2>/dev/null; then sleep 0.5; fi; rm -rf "$home" "$data" "$work"' EXIT
 
 # The old file has one line per field, so that the save writes other bytes.
 field_lines() {
@@ -108,7 +108,7 @@ reference() {
   vokpc_env="VOKPC_TEST_FILE_TRACE='$work/$session.trace'" "${session}_session"
   case $session in
     save)
-      screen_has "$(message 96 | sed 's/%d.*//')"
+      screen_has "$(message_part 96)"
       cp "$data/CARDS.VOK" "$work/new.VOK"
       cp "$data/CARDS.BIN" "$work/new.BIN"
       cp "$note" "$work/new.TXT"
@@ -120,7 +120,7 @@ reference() {
       cp "$home/VOK_\$BF.DAT" "$work/new.DAT"
       return
       ;;
-    merge) screen_has "$(message 84 | sed 's/%d.*//')" ;;
+    merge) screen_has "$(message_part 84)" ;;
     password) to_main_menu; [ -s "$home/VOK_\$AP.DAT" ] ;;
   esac
   # The session's calls end here; quitting adds more.

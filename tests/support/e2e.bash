@@ -18,6 +18,13 @@ message() {
     "$home/MSGS.UK" | tr -d '\r' | sed -e 's/\^.//g' -e 's/[][|]//g'
 }
 
+# The longest stretch of the n-th text between its placeholders, for a
+# screen wait ("%d cards written to %s": "cards written to ").
+message_part() {
+  message "$1" | tr '%' '\n' | sed 's/^[a-z]* *//' |
+    awk '{ if (length($0) > length(best)) best = $0 } END { print best }'
+}
+
 # Starts vokpc (arguments passed on) in a fresh tmux server; its exit code
 # lands in $data/exit. $vokpc_env, when set, is put before the command
 # (variable assignments).
