@@ -1,9 +1,8 @@
 // Converting the organiser's CSV lines into card-file entries.
 #include "conv/csv_convert.h"
 
-#include "conv/bridge/text_codec.h"
+#include "platform/text_codec.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace vokconv {
@@ -15,13 +14,9 @@ constexpr std::size_t LineChars = 1023;
 // A spreadsheet's UTF-8 export (with or without its byte order mark)
 // folded to the card's characters; other lines stay the bytes they are.
 void unicodeToCard(std::string& line, bool first) {
-    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
-        line.erase(0, 3);
-    bool high = std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; });
-    if (!high || !isValidUtf8(line))
-        return;
-    bool lost = false;
-    line = foldForCard(line, lost);
+    if (first)
+        vok::dropByteOrderMark(line);
+    vok::foldUtf8Line(line);
 }
 
 } // namespace

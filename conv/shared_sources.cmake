@@ -3,4 +3,5 @@
 set(VOKCONV_SHARED_SOURCES ${CMAKE_SOURCE_DIR}/files/card_grammar.cpp
                            ${CMAKE_SOURCE_DIR}/platform/file_faults.cpp
                            ${CMAKE_SOURCE_DIR}/platform/dos_names.cpp
-                           ${CMAKE_SOURCE_DIR}/platform/linux_codepage.cpp)
+                           ${CMAKE_SOURCE_DIR}/platform/linux_codepage.cpp
+                           ${CMAKE_SOURCE_DIR}/platform/text_codec.cpp)

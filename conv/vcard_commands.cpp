@@ -1,10 +1,10 @@
 #include "conv/vcard_commands.h"
 
-#include "conv/bridge/text_codec.h"
 #include "conv/bridge/vcard.h"
 #include "conv/conv_system.h"
 #include "files/card_grammar.h"
 #include "platform/dos_names.h"
+#include "platform/text_codec.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -16,6 +16,7 @@
 #include "files/text_reader.h"
 #include "link/link_log.h"
 #include "platform/platform.h"
+#include "platform/text_codec.h"
 #include "store/record_access.h"
 #include "store/record_store.h"
 #include "ui/file_picker.h"
@@ -182,6 +183,8 @@ ReadResult readEntries(TextReader& reader, bool merge, int kind, bool anyMarkedB
     for (int entry = 0;; ++entry) {
         if (!reader.readLine(header, HeaderLineChars))
             break;
+        if (entry == 0)
+            dropByteOrderMark(header);
         const bool overLimit = entry >= MaxEntries;
         bool endOnHeader = reader.atEnd();
         text.clear();

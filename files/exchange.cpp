@@ -3,6 +3,7 @@
 #include "files/exchange.h"
 
 #include "files/card_grammar.h"
+#include "platform/text_codec.h"
 
 #include <cstring>
 
@@ -100,9 +101,11 @@ bool writeAll(DosFile& file, const std::string& bytes) {
 
 } // namespace
 
-int readCsvEntry(std::string_view line, int fileKind, std::string& text) {
-    if (line.empty() || line[0] != '"')
+int readCsvEntry(std::string_view raw, int fileKind, std::string& text) {
+    if (raw.empty() || raw[0] != '"')
         return (fileKind == 1 || fileKind == 3) ? -1 : 0;
+    std::string line(raw);
+    foldUtf8Line(line);
     std::vector<std::string_view> fields = quotedFields(line);
     int n = static_cast<int>(fields.size());
     if (n < CsvMinimumFields)

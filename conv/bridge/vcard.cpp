@@ -1,6 +1,6 @@
 #include "conv/bridge/vcard.h"
 
-#include "conv/bridge/text_codec.h"
+#include "platform/text_codec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +8,12 @@
 #include <cstdio>
 
 namespace vokconv {
+
+using vok::Charset;
+using vok::charsetByName;
+using vok::foldForCard;
+using vok::isValidUtf8;
+using vok::toUtf8;
 namespace {
 
 constexpr std::size_t LineCells = 24;

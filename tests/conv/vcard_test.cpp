@@ -1,10 +1,14 @@
 // The vCard reader and the card mapping on the forms other programs write.
-#include "conv/bridge/text_codec.h"
 #include "conv/bridge/vcard.h"
+#include "platform/text_codec.h"
 
 #include <gtest/gtest.h>
 
 namespace vokconv {
+
+using vok::Charset;
+using vok::isValidUtf8;
+using vok::toUtf8;
 namespace {
 
 CardFromVcard only(const std::string& text) {

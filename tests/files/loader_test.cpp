@@ -481,6 +481,29 @@ TEST_F(LoaderTest, OrganiserCsvImport) {
     EXPECT_NE(numberOf(recordAt(0)), numberOf(recordAt(1)));
 }
 
+// A spreadsheet's UTF-8 export (with its byte order mark) comes in folded to
+// the card's characters instead of one "#" per byte; other lines are read as
+// the bytes they are.
+TEST_F(LoaderTest, Utf8CsvIsFoldedAndCodePageLinesStay) {
+    fileState().fileKind = KindAnyAsCsv;
+    auto csvLine = [](const std::string& name) {
+        std::string line = "\"" + name + "\"";
+        for (int i = 1; i < 21; ++i)
+            line += ",\"\"";
+        return line;
+    };
+    writeData("UTF8.CSV", "\xEF\xBB\xBF" + csvLine("Lef\xC3\xA8vre") + "\r\n" +
+                              csvLine("M\xC3\xBCller") + "\r\n" + csvLine("M\x81LLER") + "\r\n");
+    logLines().clear();
+    ASSERT_EQ(openNamed("UTF8.CSV"), LoadDone);
+    ASSERT_EQ(recordStore().count, 3);
+    // An empty label field reads as "." (as for any organiser CSV line).
+    EXPECT_EQ(std::string(textOf(recordAt(0))), card({"LEFEVRE", "", "", "", "", "."}));
+    EXPECT_EQ(std::string(textOf(recordAt(1))), card({"MULLER", "", "", "", "", "."}));
+    // Not UTF-8: the bytes meet the card's own rules, as before.
+    EXPECT_EQ(std::string(textOf(recordAt(2))), card({"M#LLER", "", "", "", "", "."}));
+}
+
 // A spreadsheet's CSV without quotes gives no card, and the load says why.
 TEST_F(LoaderTest, APlainSpreadsheetCsvReportsItsSkippedLines) {
     fileState().fileKind = KindAnyAsCsv;

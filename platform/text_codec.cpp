@@ -1,14 +1,13 @@
-#include "conv/bridge/text_codec.h"
+#include "platform/text_codec.h"
 
 #include "platform/linux_codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
-namespace vokconv {
+namespace vok {
 namespace {
-
-using vok::appendUtf8;
 
 constexpr char32_t Replacement = 0xFFFD;
 
@@ -184,4 +183,17 @@ std::string foldForCard(std::string_view utf8, bool& lost) {
     return out;
 }
 
-} // namespace vokconv
+void foldUtf8Line(std::string& line) {
+    bool high = std::any_of(line.begin(), line.end(), [](char c) { return (c & 0x80) != 0; });
+    if (!high || !isValidUtf8(line))
+        return;
+    bool lost = false;
+    line = foldForCard(line, lost);
+}
+
+void dropByteOrderMark(std::string& firstLine) {
+    if (firstLine.rfind("\xEF\xBB\xBF", 0) == 0)
+        firstLine.erase(0, 3);
+}
+
+} // namespace vok

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vokconv {
+namespace vok {
 
 enum class Charset { Utf8, Latin1, Windows1252, Latin9, Cp437 };
 
@@ -21,4 +21,10 @@ std::string toUtf8(std::string_view bytes, Charset from);
 // (which the normalisation turns into "#") and sets lost.
 std::string foldForCard(std::string_view utf8, bool& lost);
 
-} // namespace vokconv
+// A spreadsheet's UTF-8 line folded to the card's characters; a line that
+// is not UTF-8 beyond ASCII stays the bytes it is (code page 437).
+void foldUtf8Line(std::string& line);
+// The UTF-8 byte order mark a spreadsheet writes at the start of a file.
+void dropByteOrderMark(std::string& firstLine);
+
+} // namespace vok
