@@ -175,10 +175,18 @@ bool storeText(const std::string& text, char* target) {
     return true;
 }
 
+// Cards waiting for a number get one also when a full store ends the
+// reading at a card: no card stays numbered 0.
+struct RenumberOnAbort {
+    ReadResult& read;
+    ~RenumberOnAbort() { renumberCards(read); }
+};
+
 // The reading loop of the loader over an open file.
 ReadResult readEntries(TextReader& reader, bool merge, int kind, bool anyMarkedBefore) {
     RecordStore& rs = recordStore();
     ReadResult r;
+    RenumberOnAbort onAbort{r};
     std::string header, text;
     for (int entry = 0;; ++entry) {
         if (!reader.readLine(header, HeaderLineChars))
@@ -281,6 +289,7 @@ ReadResult readEntries(TextReader& reader, bool merge, int kind, bool anyMarkedB
         ++r.cardsRead;
     }
     renumberCards(r);
+    r.renumber.clear();
     return r;
 }
 
@@ -445,6 +454,10 @@ std::optional<int> readCardFile(LoadRun& r) {
         } else {
             resetStore();
             rs.markedCount = 0;
+            // Until the file is read whole the store holds none of the
+            // previous file's cards: a save after a full store ended the
+            // reading must not land on that file's name.
+            ps.currentFileName.clear();
         }
         const std::int16_t changesBefore = rs.changeCount;
         clearBelowTitle(r.titleMessage);

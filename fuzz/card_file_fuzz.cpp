@@ -84,9 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string path = "C:\\DATA\\" + name;
         tp.writeHostFile(path, bytes);
         setOptionValue(Option::File, name);
+        ps.currentFileName = "OLD.VOK";
         try {
             result = loadCardFile(SourceStart, merge);
         } catch (const StoreFullError&) {
+            // The part of a file that an open took in before the store was
+            // full goes under no name, the old file's or its own.
+            check(merge || ps.currentFileName.empty());
             result = LoadCancelled;
         }
         check(result != LoadNoFiles);
