@@ -639,8 +639,13 @@ int nextDialCard(int start, int row, int pair) {
                 continue;
             if (row == 0)
                 return a;
-            dialOutState().dialRotation = static_cast<std::uint16_t>(c);
+            DialOutState& d = dialOutState();
+            d.dialRotation = static_cast<std::uint16_t>(c);
             b.dialNumberText = nextDialNumber(a);
+            // The walk goes on past this label whatever the choice did, so
+            // a dial list can never hold the run on one card.
+            if (!(d.dialRotation & DialRotationPlain) && (d.dialRotation & 7) <= c)
+                d.dialRotation = static_cast<std::uint16_t>(c + 2);
             b.markText = chosenMarkText();
             std::string name = fieldBuffer(Line1);
             trimTrailingBlanks(name);
