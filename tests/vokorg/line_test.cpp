@@ -365,6 +365,7 @@ TEST(VokorgBinary, RefusesBadInput) {
         {{"--corrupt", "2:x"}, 2},
         {{"--state", dir.string()}, 2},  // the malformed organiser.txt
         {{"--dial", "0033=connect"}, 2}, // connects, but to no remote organiser
+        {{"--state", (dir / "local").string(), "--remote", "030=" + dir.string()}, 2}, // its files
     };
     for (const Case& c : cases) {
         Spawned child = spawnVokorg(c.args);
