@@ -32,7 +32,15 @@ std::string currentCardFilePath() {
     return ps.browseDrive + ps.browseDir + ps.currentFileName;
 }
 
-// The two lines of a note; whatever else the file holds is not read.
+// Through a temporary file: a note cut short would name another file.
+bool writeNote(const std::string& notePath, const std::string& file, const std::string& tag) {
+    const std::string text = file + "\r\n" + tag + "\r\n";
+    auto write = [&](DosFile& out) { return out.write(text.data(), text.size()) == text.size(); };
+    return replaceFile({notePath, {}, {}}, write) == ReplaceResult::Replaced;
+}
+
+} // namespace
+
 void readNoteLines(DosFile& file, std::string& path, std::string& tag) {
     std::array<char, NoteReadBytes> bytes{};
     std::size_t n = file.read(bytes.data(), bytes.size());
@@ -58,15 +66,6 @@ void readNoteLines(DosFile& file, std::string& path, std::string& tag) {
             *line += static_cast<char>(b);
     }
 }
-
-// Through a temporary file: a note cut short would name another file.
-bool writeNote(const std::string& notePath, const std::string& file, const std::string& tag) {
-    const std::string text = file + "\r\n" + tag + "\r\n";
-    auto write = [&](DosFile& out) { return out.write(text.data(), text.size()) == text.size(); };
-    return replaceFile({notePath, {}, {}}, write) == ReplaceResult::Replaced;
-}
-
-} // namespace
 
 std::string lastFileNoteName(int portIndex) {
     return formatText(NoteFormat, {portIndex});

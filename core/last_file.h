@@ -9,6 +9,8 @@
 
 namespace vok {
 
+class DosFile;
+
 // Modes of lastFileNote.
 enum NoteMode : int {
     NoteRead = 0,              // 1 when the note names the current file and organiser
@@ -34,5 +36,9 @@ void resetLastFileNote();
 
 // The note's name for a port index.
 std::string lastFileNoteName(int portIndex);
+
+// The two lines of an open note (the file and the tag), cut to their
+// limits; whatever else the file holds is not read.
+void readNoteLines(DosFile& file, std::string& path, std::string& tag);
 
 } // namespace vok

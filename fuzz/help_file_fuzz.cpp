@@ -10,7 +10,6 @@
 #include "core/help_viewer.h"
 #include "link/link_log.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -19,16 +18,14 @@ using namespace vok;
 using vok::fuzz::check;
 
 constexpr std::size_t KeyBytes = 3;
-constexpr int Rows = 25;
-constexpr char Arrow = 0x1A; // the writer's '~'
+constexpr std::uint8_t Arrow = 0x1A; // the writer's '~'
 constexpr KeyCode kKeys[] = {KeyPgDn,  KeyPgUp,   KeyHome, KeyEnd,
                              KeySpace, KeyAltF10, KeyPgDn, KeyEnd};
 
-bool plainCells(const TestPlatform& tp) {
-    for (int row = 0; row < Rows; ++row) {
-        const std::string text = tp.rowText(row);
-        if (std::any_of(text.begin(), text.end(),
-                        [](char c) { return static_cast<std::uint8_t>(c) < ' ' && c != Arrow; }))
+bool plainCells(TestPlatform& tp) {
+    for (Cell cell : tp.videoMemory()) {
+        const std::uint8_t c = cellChar(cell);
+        if (c < ' ' && c != Arrow)
             return false;
     }
     return true;

@@ -1,9 +1,12 @@
-// The last-file note on any bytes, as this port's own note or as another
-// port's note that is adopted. What is read is one line of at most 79 and
-// one of at most 15 characters without line ends, NUL or Ctrl-Z; reading
-// leaves an own note as it was; an adopted note is copied to this port's
-// name; and whatever was read, written back and read again, is the same.
+// The last-file note on any bytes: its reading over the bytes in memory,
+// or (high nibble Fh of the first byte) the whole note handling on disk,
+// as this port's own note or (bit 0) another port's note that is adopted.
+// What is read is one line of at most 79 and one of at most 15 characters
+// without line ends, NUL or Ctrl-Z; reading leaves an own note as it was;
+// an adopted note is copied to this port's name; and whatever was read,
+// written back and read again, is the same.
 #include "fuzz_support.h"
+#include "memory_file.h"
 
 #include "core/last_file.h"
 
@@ -34,6 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool adopted = (data[0] & 1) != 0;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    if ((data[0] & 0xF0) != 0xF0) {
+        std::string path = "X", tag = "Y";
+        fuzz::MemoryFile file(bytes);
+        readNoteLines(file, path, tag);
+        check(clean(path, NotePathLimit) && clean(tag, NoteTagLimit));
+        // As the program writes a note.
+        fuzz::MemoryFile written(path + "\r\n" + tag + "\r\n");
+        std::string pathAgain, tagAgain;
+        readNoteLines(written, pathAgain, tagAgain);
+        check(pathAgain == path && tagAgain == tag);
+        return 0;
+    }
     ProcessState& ps = process();
     ps.programDrive = "C:";
     ps.programDir = "\\PROG\\";

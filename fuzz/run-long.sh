@@ -7,6 +7,9 @@
 #
 # Corpora grow in WORKDIR/corpus/<harness> (the tree's seeds are read only),
 # findings land in WORKDIR/findings/<harness>/, logs in WORKDIR/logs/.
+# VOKPC_FUZZ_RUNS, VOKPC_FUZZ_SEEDS (a directory of seed directories) and
+# VOKPC_FUZZ_MAX_LEN change the run limit, the seeds and -max_len;
+# VOKPC_FUZZ_BUILD names a build directory to take as it is.
 set -eo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 time=${1:?usage: run-long.sh TIME N [WORKDIR] [HARNESS...]}
@@ -14,9 +17,11 @@ cores=${2:?usage: run-long.sh TIME N [WORKDIR] [HARNESS...]}
 work=${3:-/tmp/vokpc-fuzz-long}
 shift $(($# < 3 ? $# : 3))
 runs=${VOKPC_FUZZ_RUNS:-10000000}
+seeds=${VOKPC_FUZZ_SEEDS:-$src/fuzz/seeds}
 build=${VOKPC_FUZZ_BUILD:-$src/build-fuzz}
 
-"$src/fuzz/build.sh" "$build" >/dev/null
+# A build directory named from outside is taken as it is.
+[[ -n $VOKPC_FUZZ_BUILD ]] || "$src/fuzz/build.sh" "$build" >/dev/null
 if (($# > 0)); then
     harnesses=("$@")
 else
@@ -27,20 +32,24 @@ mkdir -p "$work/logs"
 run_one() {
     local h=$1
     mkdir -p "$work/corpus/$h" "$work/findings/$h"
-    local seeds=()
-    [[ -d $src/fuzz/seeds/$h ]] && seeds+=("$src/fuzz/seeds/$h")
-    [[ -d $src/fuzz/crashes/$h ]] && seeds+=("$src/fuzz/crashes/$h")
+    local dirs=()
+    [[ -d $seeds/$h ]] && dirs+=("$seeds/$h")
+    [[ -d $src/fuzz/crashes/$h ]] && dirs+=("$src/fuzz/crashes/$h")
     local dict=()
     [[ -f $src/fuzz/dicts/$h.dict ]] && dict=(-dict="$src/fuzz/dicts/$h.dict")
     "$build/fuzz/${h}_fuzz" -max_total_time="$time" -runs="$runs" -timeout=20 \
         -rss_limit_mb=3072 -max_len="$(max_len "$h")" -print_final_stats=1 \
         "${dict[@]}" -artifact_prefix="$work/findings/$h/" \
-        "$work/corpus/$h" "${seeds[@]}" >"$work/logs/$h.log" 2>&1 || true
+        "$work/corpus/$h" "${dirs[@]}" >"$work/logs/$h.log" 2>&1 || true
 }
 
 # Inputs up to the largest seed: a full store, a file past the entry
 # limit, a 64 KiB line.
 max_len() {
+    if [[ -n $VOKPC_FUZZ_MAX_LEN ]]; then
+        echo "$VOKPC_FUZZ_MAX_LEN"
+        return
+    fi
     case $1 in
     password_file | hand_off | last_file | drive_table | command_line) echo 70000 ;;
     terminal_input | link_frames | link_session) echo 70000 ;;
@@ -48,7 +57,7 @@ max_len() {
     esac
 }
 export -f run_one max_len
-export src work time runs build
+export src work time runs build seeds
 
 started=$(date +%s)
 printf '%s\n' "${harnesses[@]}" | xargs -P "$cores" -I{} bash -c 'run_one {}'
