@@ -162,6 +162,42 @@ constexpr KeypadRow kKeypad[] = {
     {'n', 0x532E}, {'j', 0x372A}, {'k', 0x4E2B}, {'m', 0x4A2D}, {'o', 0xE02F},
     {'l', 0x4E2B}, {'X', 0x0D3D},
 };
+
+// The keypad in the kitty keyboard protocol: its own code points, which
+// come as the keypad's word (digits and signs) or as a key with modifiers.
+struct KittyKeypadRow { int code; int key; std::uint16_t word; };
+constexpr KittyKeypadRow kKittyKeypad[] = {
+    // code  key          word
+    {57399, 0,            0x5230},   // 0
+    {57400, 0,            0x4F31},   // 1
+    {57401, 0,            0x5032},
+    {57402, 0,            0x5133},
+    {57403, 0,            0x4B34},
+    {57404, 0,            0x4C35},
+    {57405, 0,            0x4D36},
+    {57406, 0,            0x4737},
+    {57407, 0,            0x4838},
+    {57408, 0,            0x4939},   // 9
+    {57409, 0,            0x532E},   // decimal point
+    {57410, 0,            0xE02F},   // divide
+    {57411, 0,            0x372A},   // multiply
+    {57412, 0,            0x4A2D},   // subtract
+    {57413, 0,            0x4E2B},   // add
+    {57414, NkPadEnter,   0},
+    {57415, 0,            0x0D3D},   // equal
+    {57416, 0,            0x4E2B},   // separator
+    {57417, NkLeft,       0},
+    {57418, NkRight,      0},
+    {57419, NkUp,         0},
+    {57420, NkDown,       0},
+    {57421, NkPgUp,       0},
+    {57422, NkPgDn,       0},
+    {57423, NkHome,       0},
+    {57424, NkEnd,        0},
+    {57425, NkIns,        0},
+    {57426, NkDel,        0},
+    {57427, NkCenter,     0},
+};
 // clang-format on
 
 // A key as the decoder first sees it: which key, which modifiers.
@@ -279,6 +315,8 @@ bool wordForPress(const Press& p, TerminalEvent& ev) {
     return true;
 }
 
+Press pressForControl(unsigned char b);
+
 // Turns a parsed press into the event: Ctrl+C is Ctrl-Break, Ctrl+\ the
 // Shift variant of it (a terminal cannot send Shift with Ctrl+C).
 bool eventForParsed(const Parsed& parsed, TerminalEvent& ev) {
@@ -293,8 +331,16 @@ bool eventForParsed(const Parsed& parsed, TerminalEvent& ev) {
         ev.shiftFlags = 0;
         return true;
     }
-    const Press& p = parsed.press;
+    Press p = parsed.press;
     bool alt = p.mods & (ModAlt | ModMeta);
+    // Keyboard modes that report Ctrl+J, Ctrl+H, Ctrl+I and Ctrl+M as
+    // themselves keep them the keys their control bytes are elsewhere, so
+    // the stand-ins (Ctrl+J for Ctrl+Enter) work in every terminal.
+    if (p.mods == ModCtrl && p.key >= 'a' && p.key <= 'z') {
+        Press plain = pressForControl(static_cast<unsigned char>(p.key - 'a' + 1));
+        if (plain.key >= NkUp)
+            p = plain;
+    }
     if ((p.mods & ModCtrl) && !alt) {
         if (p.key == 'c' || p.key == 'C') {
             ev.kind = InputKind::Break;
@@ -438,6 +484,29 @@ DecodeResult mouseFromSgr(std::string_view params, char final, Parsed& out) {
     return DecodeResult::Complete;
 }
 
+// CSI code ; modifiers u: the kitty keyboard protocol, and xterm's
+// modifyOtherKeys in its other format.
+DecodeResult codePointKey(const std::vector<int>& p, Parsed& out) {
+    int code = parameterOr(p, 0, -1);
+    std::uint8_t mods = modsFromParameter(parameterOr(p, 1, 1));
+    for (const KittyKeypadRow& row : kKittyKeypad) {
+        if (row.code != code)
+            continue;
+        if (row.key != 0) {
+            out.kind = Parsed::KeyPress;
+            out.press = {row.key, mods};
+        } else {
+            out.kind = Parsed::Word;
+            out.word = row.word;
+        }
+        return DecodeResult::Complete;
+    }
+    if (!pressForCodePoint(code, mods, out.press))
+        return DecodeResult::NotMine;
+    out.kind = Parsed::KeyPress;
+    return DecodeResult::Complete;
+}
+
 DecodeResult tildeKey(const std::vector<int>& p, char final, Parsed& out) {
     int number = parameterOr(p, 0, 0);
     std::uint8_t mods = modsFromParameter(parameterOr(p, 1, 1));
@@ -549,13 +618,8 @@ DecodeResult parseCsi(std::string_view s, std::size_t at, bool settled, Parsed& 
             std::vector<int> p = parameters(params);
             if (final == '~' || final == '^' || final == '$' || final == '@')
                 return tildeKey(p, final, out);
-            if (final == 'u') {
-                if (!pressForCodePoint(parameterOr(p, 0, -1),
-                                       modsFromParameter(parameterOr(p, 1, 1)), out.press))
-                    return DecodeResult::NotMine;
-                out.kind = Parsed::KeyPress;
-                return DecodeResult::Complete;
-            }
+            if (final == 'u')
+                return codePointKey(p, out);
             // rxvt: Shift with the arrows as lower-case finals.
             if (final >= 'a' && final <= 'd' && params.empty())
                 return finalKey(static_cast<char>(final - 'a' + 'A'), ModShift, out);
@@ -758,9 +822,20 @@ void KeyboardBuffer::decodePending(bool settled) {
             breakFlags_ = ev.shiftFlags;
             break;
         case InputKind::Mouse: {
+            MouseEvent event = ev.mouse;
+            event.column -= originColumn_;
+            event.row -= originRow_;
+            if (event.wheel) {
+                wheelSteps_ += event.button == 0 ? -1 : event.button == 1 ? 1 : 0;
+                break;
+            }
+            bool beside = event.column < 1 || event.column > ScreenColumns || event.row < 1 ||
+                          event.row > ScreenRows;
+            if (beside && event.pressed && !event.motion)
+                break;
             MouseReport& latest = mouseChanges_.empty() ? mouseNow_ : mouseChanges_.back();
             MouseReport next = latest;
-            applyMouseEvent(next, ev.mouse);
+            applyMouseEvent(next, event);
             if (next.buttons == latest.buttons) {
                 latest = next;
                 break;
@@ -792,7 +867,10 @@ MouseReport KeyboardBuffer::mouse() {
         mouseNow_ = mouseChanges_.front();
         mouseChanges_.pop_front();
     }
-    return mouseNow_;
+    MouseReport out = mouseNow_;
+    out.wheelSteps = wheelSteps_;
+    wheelSteps_ = 0;
+    return out;
 }
 
 bool KeyboardBuffer::takeBreak() {

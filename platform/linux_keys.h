@@ -68,6 +68,13 @@ class KeyboardBuffer {
     void settle(std::int64_t nowMs);
     // Milliseconds until settle has work; -1 when nothing is pending.
     int msUntilSettle(std::int64_t nowMs) const;
+    // Where the screen's top left cell is on the terminal (0-based, the row
+    // -1 while the top row is left out): mouse reports decoded from now on
+    // are taken relative to it, and a press beside the screen is no click.
+    void setScreenOrigin(int column, int row) {
+        originColumn_ = column;
+        originRow_ = row;
+    }
 
     bool keyWaiting() const { return !keys_.empty(); }
     // The next key word; 0 when none waits.
@@ -76,6 +83,7 @@ class KeyboardBuffer {
     std::uint8_t shiftFlags() const { return shift_; }
     // The oldest unseen button change, else the current state; so a click
     // whose press and release arrive together is still seen pressed once.
+    // The wheel's notches since the last call come with it.
     MouseReport mouse();
     // True once per Ctrl-Break; its shift flags become shiftFlags().
     bool takeBreak();
@@ -95,10 +103,12 @@ class KeyboardBuffer {
     std::deque<QueuedKey> keys_;
     std::deque<MouseReport> mouseChanges_;
     MouseReport mouseNow_;
+    int wheelSteps_ = 0;
     std::uint8_t shift_ = 0;
     bool break_ = false;
     std::uint8_t breakFlags_ = 0;
     std::size_t dropped_ = 0;
+    int originColumn_ = 0, originRow_ = 0;
 };
 
 } // namespace vok

@@ -40,6 +40,9 @@ constexpr int SerialPorts = 4;
 volatile std::sig_atomic_t breakSignalled = 0;
 volatile std::sig_atomic_t hangUpSignalled = 0;
 volatile std::sig_atomic_t resizeSignalled = 0;
+volatile std::sig_atomic_t stopSignalled = 0;
+
+extern "C" void onCrashSignal(int signal);
 
 extern "C" void onBreakSignal(int) {
     breakSignalled = 1;
@@ -48,6 +51,14 @@ extern "C" void onHangUpSignal(int) {
     hangUpSignalled = 1;
 }
 extern "C" void onResizeSignal(int) {
+    resizeSignalled = 1;
+}
+// The stop waits for the next poll point, which hands the terminal back
+// first; a stop that could not be caught leaves a screen to redraw.
+extern "C" void onStopSignal(int) {
+    stopSignalled = 1;
+}
+extern "C" void onContinueSignal(int) {
     resizeSignalled = 1;
 }
 
@@ -61,7 +72,16 @@ constexpr SignalRow kSignals[] = {
     {SIGHUP,   onHangUpSignal},
     {SIGTERM,  onHangUpSignal},
     {SIGWINCH, onResizeSignal},
+    {SIGTSTP,  onStopSignal},
+    {SIGCONT,  onContinueSignal},
     {SIGPIPE,  nullptr},          // a printer command that died: the write fails
+    // A crash gives the terminal back before the process ends as it would.
+    {SIGSEGV,  onCrashSignal},
+    {SIGBUS,   onCrashSignal},
+    {SIGFPE,   onCrashSignal},
+    {SIGILL,   onCrashSignal},
+    {SIGABRT,  onCrashSignal},
+    {SIGQUIT,  onCrashSignal},
 };
 
 // Country codes by locale language (any territory), or language and
@@ -77,6 +97,16 @@ constexpr int DefaultCountry = 44;
 
 struct sigaction previousActions[std::size(kSignals)];
 int platformsAlive = 0;
+
+extern "C" void onCrashSignal(int signal) {
+    LinuxTerminal::restoreFromSignal();
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (kSignals[i].signal == signal)
+            ::sigaction(signal, &previousActions[i], nullptr);
+    }
+    // Blocked until the handler returns; then the old disposition acts.
+    ::raise(signal);
+}
 
 std::int64_t monotonicNs() {
     timespec ts{};
@@ -319,6 +349,8 @@ void LinuxPlatform::pumpInput(bool mayStartTerminal) {
         lost_ = true;
         terminal_.markLost();
     }
+    if (stopSignalled)
+        stopHere();
     if (!readsTerminal())
         return;
     // Keys need the terminal in raw mode, which comes with the screen; while
@@ -329,6 +361,10 @@ void LinuxPlatform::pumpInput(bool mayStartTerminal) {
             return;
         }
     }
+    keyboard_.setScreenOrigin(terminal_.originColumn(), terminal_.originRow());
+    std::string early = terminal_.takeEarlyInput();
+    if (!early.empty())
+        keyboard_.feed(early, monotonicMs());
     char buffer[4096];
     for (;;) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -353,16 +389,28 @@ void LinuxPlatform::pumpInput(bool mayStartTerminal) {
 
 bool LinuxPlatform::keyWaiting() {
     pumpInput(true);
-    // Keys typed at the too-small notice would act on a screen nobody sees.
-    if (resizeSignalled || terminal_.tooSmall()) {
-        render();
-        if (terminal_.tooSmall()) {
-            while (keyboard_.keyWaiting())
-                keyboard_.takeKey();
-            return false;
-        }
+    // Keys typed at the too-small notice wait until the screen shows again:
+    // on a screen nobody sees they would act blind.
+    if (resizeSignalled) {
+        resizeSignalled = 0;
+        terminal_.noteResize();
     }
-    return keyboard_.keyWaiting();
+    return terminal_.fits() && keyboard_.keyWaiting();
+}
+
+void LinuxPlatform::stopHere() {
+    stopSignalled = 0;
+    bool wasDrawing = terminal_.drawing();
+    terminal_.suspend();
+    struct sigaction ours {};
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &ours);
+    ::raise(SIGTSTP);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    if (wasDrawing)
+        terminal_.resume();
 }
 
 std::uint16_t LinuxPlatform::takeKey() {

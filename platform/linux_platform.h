@@ -25,7 +25,9 @@ namespace vok {
 class LinuxPlatform final : public Platform {
   public:
     // Reads the environment and installs the signal handlers (SIGINT as
-    // Ctrl-Break; SIGHUP and SIGTERM as a lost terminal). The terminal is
+    // Ctrl-Break; SIGHUP and SIGTERM as a lost terminal; SIGTSTP stops at
+    // the next poll point with the terminal handed back; a crash signal
+    // gives the terminal back and then acts as before). The terminal is
     // not touched until the screen or the keyboard is first used.
     LinuxPlatform();
     ~LinuxPlatform() override;
@@ -118,6 +120,8 @@ class LinuxPlatform final : public Platform {
   private:
     // Reads what the terminal has sent; only key reads may start curses.
     void pumpInput(bool mayStartTerminal = false);
+    // Stops the process as SIGTSTP asked, the terminal handed back meanwhile.
+    void stopHere();
     bool readsTerminal() const;
     void loseTerminal();
     bool openPrinter();

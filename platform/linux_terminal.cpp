@@ -7,12 +7,18 @@
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <langinfo.h>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <wchar.h>
 
@@ -34,7 +40,42 @@ constexpr char kModesOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr char kKeypadOn[] = "\x1b=";
 constexpr char kKeypadOff[] = "\x1b>";
 
+// Long enough for a terminal across a slow remote link to answer; only a
+// terminal that answers nothing at all costs this once at start.
+constexpr int ProbeTimeoutMs = 500;
+
 LinuxTerminal* activeTerminal = nullptr;
+
+// What a fatal signal writes to give the terminal back, kept ready because
+// a signal handler may not build it.
+struct SignalRestore {
+    char bytes[256] = {};
+    std::size_t length = 0;
+    termios shellModes{};
+    bool haveShellModes = false;
+    volatile std::sig_atomic_t armed = 0;
+};
+SignalRestore signalRestore;
+
+std::int64_t monotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A terminfo string capability, empty where the terminal has none.
+std::string capability(const char* name) {
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1))
+        return {};
+    return value;
+}
+
+// The console and dumb terminals know none of the start-up questions.
+bool answersQuestions() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "linux") != 0 && std::strcmp(term, "dumb") != 0;
+}
 
 // One colour pair per foreground and background (curses numbers), light
 // grey on black being pair 0: 8 x 8 pairs fit a terminal that has 64.
@@ -47,15 +88,24 @@ void endAtExit() {
         activeTerminal->shutdown();
 }
 
-void writeAll(const char* text) {
-    std::size_t left = std::strlen(text);
+void writeAll(const char* text, std::size_t left) {
     while (left > 0) {
         ssize_t n = ::write(STDOUT_FILENO, text, left);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return;
         text += n;
         left -= static_cast<std::size_t>(n);
     }
+}
+
+void writeAll(const char* text) {
+    writeAll(text, std::strlen(text));
+}
+
+void writeAll(const std::string& text) {
+    writeAll(text.data(), text.size());
 }
 
 } // namespace
@@ -104,6 +154,7 @@ bool LinuxTerminal::start() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
+    signalRestore.haveShellModes = ::tcgetattr(STDIN_FILENO, &signalRestore.shellModes) == 0;
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         startFailed_ = true;
         return false;
@@ -139,9 +190,89 @@ bool LinuxTerminal::start() {
         std::atexit(endAtExit);
     activeTerminal = this;
     wrefresh(stdscr);
+    if (answersQuestions())
+        askTerminal();
     writeModes(true);
     fullRedraw_ = true;
     return true;
+}
+
+// Asks for the kitty keyboard protocol and, in a window of 80 x 24, for one
+// more row, and reads until the device attributes answer comes. Keys typed
+// meanwhile (and before the start) are kept for the keyboard.
+void LinuxTerminal::askTerminal() {
+    adoptSize();
+    int growRows = 0;
+    if (LINES == ScreenRows - 1 && COLS >= ScreenColumns) {
+        growRows = ScreenRows;
+        askedFromRows_ = LINES;
+        askedColumns_ = COLS;
+    }
+    writeAll(probeQueries(growRows, COLS));
+    ProbeAnswer answer;
+    std::int64_t deadline = monotonicMs() + ProbeTimeoutMs;
+    char buffer[512];
+    while (!answer.complete) {
+        std::int64_t leftMs = deadline - monotonicMs();
+        if (leftMs <= 0)
+            break;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(leftMs));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (p.revents & POLLIN) == 0)
+            break;
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        earlyInput_.append(buffer, static_cast<std::size_t>(n));
+        takeProbeAnswers(earlyInput_, answer);
+    }
+    keyboardMode_ = answer.kitty ? KeyboardMode::Kitty : KeyboardMode::ModifyOtherKeys;
+    // A terminal that grows at once has done so before it answered.
+    if (growRows != 0)
+        adoptSize();
+}
+
+std::string LinuxTerminal::takeEarlyInput() {
+    std::string out;
+    out.swap(earlyInput_);
+    return out;
+}
+
+// The bytes a fatal signal writes: everything writeModes(false) and endwin
+// would, and the old window size when it grew on request.
+void LinuxTerminal::keepSignalRestore() {
+    std::string text = keyboardModeOff(keyboardMode_);
+    if (mouseWanted_)
+        text += kModesOff;
+    text += kKeypadOff;
+    text += capability("sgr0") + capability("cnorm") + capability("rmcup");
+    if (askedFromRows_ != 0 && LINES == ScreenRows && COLS == askedColumns_)
+        text += windowSizeRequest(askedFromRows_, askedColumns_);
+    signalRestore.armed = 0;
+    signalRestore.length = std::min(text.size(), sizeof signalRestore.bytes);
+    std::memcpy(signalRestore.bytes, text.data(), signalRestore.length);
+    signalRestore.armed = drawing() ? 1 : 0;
+}
+
+void LinuxTerminal::restoreFromSignal() {
+    if (!signalRestore.armed)
+        return;
+    signalRestore.armed = 0;
+    const char* text = signalRestore.bytes;
+    std::size_t left = signalRestore.length;
+    while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, text, left);
+        if (n <= 0)
+            break;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (signalRestore.haveShellModes)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &signalRestore.shellModes);
 }
 
 void LinuxTerminal::writeModes(bool on) {
@@ -150,6 +281,8 @@ void LinuxTerminal::writeModes(bool on) {
     if (mouseWanted_)
         writeAll(on ? kModesOn : kModesOff);
     writeAll(on ? kKeypadOn : kKeypadOff);
+    writeAll(on ? keyboardModeOn(keyboardMode_) : keyboardModeOff(keyboardMode_));
+    keepSignalRestore();
 }
 
 short LinuxTerminal::pairFor(const CellStyle& style) const {
@@ -166,6 +299,28 @@ void LinuxTerminal::adoptSize() {
         resizeterm(ws.ws_row, ws.ws_col);
     fullRedraw_ = true;
     clearok(curscr, TRUE);
+    if (askedFromRows_ != 0)
+        keepSignalRestore();
+}
+
+bool LinuxTerminal::fits() {
+    if (!drawing())
+        return true;
+    if (resizePending_)
+        adoptSize();
+    return LINES >= ScreenRows - 1 && COLS >= ScreenColumns;
+}
+
+// Centres the screen in a larger window; at 24 rows its top row is left out.
+void LinuxTerminal::placeScreen() {
+    int column = (COLS - ScreenColumns) / 2;
+    int row = LINES >= ScreenRows ? (LINES - ScreenRows) / 2 : LINES - ScreenRows;
+    if (column == originColumn_ && row == originRow_)
+        return;
+    originColumn_ = column;
+    originRow_ = row;
+    fullRedraw_ = true;
+    werase(stdscr);
 }
 
 void LinuxTerminal::render(const TextScreen& cells, int cursorColumn, int cursorRow,
@@ -174,12 +329,10 @@ void LinuxTerminal::render(const TextScreen& cells, int cursorColumn, int cursor
         return;
     if (suspended_)
         resume();
-    if (resizePending_)
-        adoptSize();
-    if (LINES < ScreenRows || COLS < ScreenColumns) {
+    if (!fits()) {
         if (!tooSmall_ || noticeColumns_ != COLS || noticeRows_ != LINES) {
             std::string notice = "Terminal " + std::to_string(COLS) + "x" + std::to_string(LINES) +
-                                 " is too small: 80x25 needed";
+                                 " is too small: enlarge the window to 80x24";
             werase(stdscr);
             mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
             curs_set(0);
@@ -195,10 +348,13 @@ void LinuxTerminal::render(const TextScreen& cells, int cursorColumn, int cursor
         fullRedraw_ = true;
         werase(stdscr);
     }
+    placeScreen();
     bool full = fullRedraw_ || monochrome != lastMonochrome_;
     bool changed = full;
     cchar_t row[ScreenColumns];
     for (int y = 0; y < ScreenRows; ++y) {
+        if (y + originRow_ < 0)
+            continue;
         const Cell* line = &cells[static_cast<std::size_t>(y * ScreenColumns)];
         if (!full && std::memcmp(line, &last_[static_cast<std::size_t>(y * ScreenColumns)],
                                  sizeof(Cell) * ScreenColumns) == 0)
@@ -218,15 +374,17 @@ void LinuxTerminal::render(const TextScreen& cells, int cursorColumn, int cursor
             wchar_t text[2] = {style.hidden ? L' ' : glyphs_[cellChar(line[x])], L'\0'};
             setcchar(&row[x], text, attrs, pairFor(style), nullptr);
         }
-        mvwadd_wchnstr(stdscr, y, 0, row, ScreenColumns);
+        mvwadd_wchnstr(stdscr, y + originRow_, originColumn_, row, ScreenColumns);
     }
     if (changed || cursorColumn != lastColumn_ || cursorRow != lastRow_ || shape != lastShape_) {
         int x = cursorColumn < 0                ? 0
                 : cursorColumn >= ScreenColumns ? ScreenColumns - 1
                                                 : cursorColumn;
         int y = cursorRow < 0 ? 0 : cursorRow >= ScreenRows ? ScreenRows - 1 : cursorRow;
-        wmove(stdscr, y, x);
-        curs_set(shape == CursorShape::Hidden ? 0 : shape == CursorShape::Block ? 2 : 1);
+        // A cursor on the row left out is not shown.
+        bool hidden = shape == CursorShape::Hidden || y + originRow_ < 0;
+        wmove(stdscr, y + originRow_ < 0 ? 0 : y + originRow_, x + originColumn_);
+        curs_set(hidden ? 0 : shape == CursorShape::Block ? 2 : 1);
         wrefresh(stdscr);
     }
     last_ = cells;
@@ -244,6 +402,7 @@ void LinuxTerminal::suspend() {
     def_prog_mode();
     endwin();
     suspended_ = true;
+    signalRestore.armed = 0;
 }
 
 void LinuxTerminal::resume() {
@@ -273,6 +432,11 @@ void LinuxTerminal::shutdown() {
         writeModes(false);
         endwin();
     }
+    signalRestore.armed = 0;
+    winsize ws{};
+    if (!lost_ && askedFromRows_ != 0 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
+        ws.ws_row == ScreenRows && ws.ws_col == askedColumns_)
+        writeAll(windowSizeRequest(askedFromRows_, askedColumns_));
     started_ = false;
     suspended_ = false;
     if (activeTerminal == this)

@@ -44,12 +44,14 @@ constexpr std::uint8_t ShiftCtrl = 0x04;
 constexpr std::uint8_t ShiftAlt = 0x08;
 constexpr std::uint8_t ShiftCapsLock = 0x40;
 
-// The mouse driver's view: position in pixels (column x 8, row x 8) and
-// button bits (1 left, 2 right).
+// The mouse driver's view: position in pixels (column x 8, row x 8),
+// button bits (1 left, 2 right) and the wheel's notches since the last
+// report (negative: turned away from the user, up).
 struct MouseReport {
     int xPixels = 0;
     int yPixels = 0;
     int buttons = 0;
+    int wheelSteps = 0;
 };
 
 struct DosDateTime {

@@ -102,6 +102,13 @@ void TestPlatform::pushMouse(int column, int row, int buttons) {
     mouseEvents_.push_back({column * 8, row * 8, 0});
 }
 
+void TestPlatform::pushWheel(int steps) {
+    mouseEnabled = true;
+    MouseReport turn = mouseEvents_.empty() ? mouseNow_ : mouseEvents_.back();
+    turn.wheelSteps = steps;
+    mouseEvents_.push_back(turn);
+}
+
 std::string TestPlatform::rowText(int row) const {
     std::string s;
     for (int col = 0; col < ScreenColumns; ++col)
@@ -190,7 +197,9 @@ MouseReport TestPlatform::mouse() {
         mouseNow_ = mouseEvents_.front();
         mouseEvents_.pop_front();
     }
-    return mouseNow_;
+    MouseReport out = mouseNow_;
+    mouseNow_.wheelSteps = 0;
+    return out;
 }
 
 unsigned TestPlatform::ticksElapsed() {

@@ -35,6 +35,8 @@ class TestPlatform : public Platform {
     // Each character as its BIOS word (scan code from the US table).
     void pushText(const std::string& text);
     void pushMouse(int column, int row, int buttons);
+    // Wheel notches (negative: up) where the pointer is.
+    void pushWheel(int steps);
     // Called when the script runs dry and the program waits for a key;
     // without one, an empty script raises NoMoreKeys.
     std::function<void(TestPlatform&)> onKeysExhausted;

@@ -172,6 +172,7 @@ void initMouse() {
     k.previousButtons = 0;
     k.pointerShown = false;
     k.mouseKey = 0;
+    k.wheelSteps = 0;
     setMousePosition(1, 1);
 }
 
@@ -211,11 +212,27 @@ void hidePointer() {
     platform().setPointerVisible(false);
 }
 
+namespace {
+
+// One wheel notch: a line in lists and menus, a page in the help viewer.
+KeyCode wheelKey(KeyboardState& k) {
+    if (k.wheelSteps == 0)
+        return 0;
+    bool up = k.wheelSteps < 0;
+    k.wheelSteps += up ? 1 : -1;
+    if (k.inHelp)
+        return up ? KeyPgUp : KeyPgDn;
+    return up ? KeyUp : KeyDown;
+}
+
+} // namespace
+
 KeyCode pollMouse() {
     KeyboardState& k = keyboard();
     if (k.mouseState == MouseNone)
         return 0;
     MouseReport m = platform().mouse();
+    k.wheelSteps += m.wheelSteps;
     int column = m.xPixels / 8, row = m.yPixels / 8;
     if (column != k.pointerColumn || row != k.pointerRow) {
         hidePointer();
@@ -227,7 +244,7 @@ KeyCode pollMouse() {
     else
         showPointer();
     if (m.buttons == k.previousButtons)
-        return 0;
+        return wheelKey(k);
     k.previousButtons = m.buttons;
     if (m.buttons & 1)
         return zoneKeyAt(column, row);
@@ -279,14 +296,16 @@ void startRead(KeyboardState& k) {
     pollPoint();
 }
 
-// The next key or click that no global action takes; nothing when the help
-// viewer closed on a hot key, which is then pending.
-std::optional<KeyCode> takeTypedKey(KeyboardState& k) {
+// The next key, click or wheel notch (fromMouse) that no global action
+// takes; nothing when the help viewer closed on a hot key, which is then
+// pending.
+std::optional<KeyCode> takeTypedKey(KeyboardState& k, bool& fromMouse) {
     timer().receiveTicks = IdleTicks;
     for (;;) {
         waitForInput();
         pollPoint();
-        KeyCode key = k.mouseKey != 0 ? k.mouseKey : platform().takeKey();
+        fromMouse = k.mouseKey != 0;
+        KeyCode key = fromMouse ? k.mouseKey : platform().takeKey();
         k.mouseKey = 0;
         k.pendingHotLetter = 0;
         bool acted = runGlobalAction(key);
@@ -428,11 +447,13 @@ KeyCode readKey() {
             k.keyShift = k.keyModified = k.keyVariant = k.keyCtrl = 0;
             return start;
         }
-        std::optional<KeyCode> typed = takeTypedKey(k);
+        bool fromMouse = false;
+        std::optional<KeyCode> typed = takeTypedKey(k, fromMouse);
         if (!typed)
             return KeyHotKeyPending;
         KeyCode key = *typed;
-        std::uint8_t flags = platform().shiftFlags();
+        // A click or a wheel notch has no modifiers of the key before it.
+        std::uint8_t flags = fromMouse ? 0 : platform().shiftFlags();
         if (runLeaveKey(key))
             continue;
 

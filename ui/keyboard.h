@@ -99,6 +99,8 @@ struct KeyboardState {
     int previousButtons = 0;
     KeyCode rightButtonKey = CharEsc;
     KeyCode mouseKey = 0;
+    // Wheel notches not yet delivered as keys (negative: up).
+    int wheelSteps = 0;
     bool windowsEnhanced = false;
     // The start-up key string of "/k:" and how much of it is delivered.
     std::string startKeys;
@@ -143,7 +145,8 @@ void setMousePosition(int xPixels, int yPixels);
 void showPointer();
 void hidePointer();
 // Key code of a new click (left: the zone's key, right: rightButtonKey),
-// 0 when the buttons did not change.
+// else of one wheel notch (Up or Down, PgUp or PgDn in the help viewer),
+// 0 when the buttons did not change and the wheel did not turn.
 KeyCode pollMouse();
 // True when a mouse key or a keyboard key is waiting.
 bool keyAvailable();

@@ -194,6 +194,25 @@ TEST_F(HelpViewerTest, PageIndicatorIsAClickZoneForSpace) {
     EXPECT_TRUE(sawZone);
 }
 
+TEST_F(HelpViewerTest, WheelTurnsThePages) {
+    writeHelp(14, numberedLines("LINE", 45));
+    tp.mouseEnabled = true;
+    initMouse();
+    std::vector<std::string> firstLines;
+    const int kTurns[] = {1, 1, -1};
+    std::size_t turn = 0;
+    tp.onKeysExhausted = [&](TestPlatform& p) {
+        firstLines.push_back(rowStart(p.screenText(), 1));
+        if (turn < std::size(kTurns))
+            p.pushWheel(kTurns[turn++]);
+        else
+            p.pushKey(KeyEsc);
+    };
+    EXPECT_EQ(showText(14), 0);
+    tp.onKeysExhausted = nullptr;
+    EXPECT_EQ(firstLines, (std::vector<std::string>{"LINE 1", "LINE 21", "LINE 41", "LINE 21"}));
+}
+
 TEST_F(HelpViewerTest, OptionHShowsTheFileNameInsteadOfTheIndicator) {
     writeHelp(14, "text\r\n");
     setOptionValue(Option::Help, std::string());

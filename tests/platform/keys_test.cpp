@@ -123,6 +123,44 @@ constexpr KeyCase kKeyCases[] = {
     {"\xc3\xa9",                 0x0082, None},          // é
     {"\xe2\x94\x80",             0x00C4, None},          // ─
     {"\x1b\xc3\xbc",             0x1AF0, Alt},           // Alt+ü
+    // The kitty keyboard protocol ("disambiguate"): keys come as they are.
+    {"\x1b[27u",                 0x011B, None},          // Esc at once
+    {"\x1b[27;5u",               0x011B, Ctrl},
+    {"\x1b[13;3u",               0x1C00, Alt},
+    {"\x1b[13;5:1u",             0x1C0A, Ctrl},          // with an event type
+    {"\x1b[9;2u",                0x0F00, Shift},
+    {"\x1b[127;5u",              0x0E7F, Ctrl},
+    {"\x1b[13~",                 0x3D00, None},          // F3
+    {"\x1b[13;3~",               0x6A00, Alt},           // Alt+F3
+    {"\x1b[15;3~",               0x6C00, Alt},           // Alt+F5
+    {"\x1b[19;3~",               0x6F00, Alt},           // Alt+F8
+    {"\x1b[1;3S",                0x6B00, Alt},           // Alt+F4
+    {"\x1b[113;3u",              0x1000, Alt},           // Alt+Q
+    {"\x1b[49;3u",               0x7800, Alt},           // Alt+1
+    {"\x1b[97;5u",               0x1E01, Ctrl},          // Ctrl+A
+    {"\x1b[252;3u",              0x1AF0, Alt},           // Alt+u umlaut
+    {"\x1b[57414u",              0xE00D, None},          // keypad Enter
+    {"\x1b[57414;5u",            0xE00A, Ctrl},
+    {"\x1b[57399u",              0x5230, None},          // keypad 0
+    {"\x1b[57413u",              0x4E2B, None},          // keypad +
+    {"\x1b[57417;5u",            0x7300, Ctrl},          // Ctrl + keypad Left
+    {"\x1b[57427u",              0x4C00, None},          // keypad 5 without Num Lock
+    // The stand-ins stay what they are on a plain terminal.
+    {"\x1b[106;5u",              0x1C0A, Ctrl},          // Ctrl+J: Ctrl+Enter
+    {"\x1b[104;5u",              0x0E08, None},          // Ctrl+H: Backspace
+    {"\x1b[105;5u",              0x0F09, None},          // Ctrl+I: Tab
+    {"\x1b[109;5u",              0x1C0D, None},          // Ctrl+M: Enter
+    {"\x1b[21;6~",               0x7100, Alt},           // Ctrl+Shift+F10: Alt+F10
+    // modifyOtherKeys level 2 (xterm; tmux with extended-keys).
+    {"\x1b[27;5;13~",            0x1C0A, Ctrl},          // Ctrl+Enter
+    {"\x1b[27;3;13~",            0x1C00, Alt},
+    {"\x1b[27;2;9~",             0x0F00, Shift},
+    {"\x1b[27;5;27~",            0x011B, Ctrl},
+    {"\x1b[27;3;97~",            0x1E00, Alt},
+    {"\x1b[27;2;33~",            0x0221, Shift},         // !
+    {"\x1b[27;5;32~",            0x3920, Ctrl},
+    {"\x1b[27;5;106~",           0x1C0A, Ctrl},          // Ctrl+J: Ctrl+Enter
+    {"\x1b[27;5;104~",           0x0E08, None},          // Ctrl+H: Backspace
 };
 // clang-format on
 
@@ -402,6 +440,55 @@ TEST(MouseDecoding, MotionMovesWithoutAnEvent) {
     EXPECT_EQ(r.buttons, 0);
     EXPECT_EQ(r.xPixels, 64);
     EXPECT_EQ(r.yPixels, 8);
+}
+
+TEST(MouseDecoding, ClicksAreTakenWhereTheScreenIsDrawn) {
+    // clang-format off
+    constexpr struct {
+        int originColumn, originRow;  // the screen's top left on the terminal
+        std::string_view bytes;
+        int xPixels, yPixels, buttons;
+    } kCases[] = {
+        // 80 x 24, top row left out: terminal row 9 is screen row 9 (1-based 10).
+        {0,  -1, "\x1b[<0;10;9M",   9 * 8,  9 * 8,  1},
+        {0,  -1, "\x1b[<0;1;1M",    0,      1 * 8,  1},
+        {0,  -1, "\x1b[<0;80;24M",  79 * 8, 24 * 8, 1},
+        // 100 x 31, centred: the screen starts at column 10, row 3.
+        {10, 3,  "\x1b[<0;11;4M",   0,      0,      1},
+        {10, 3,  "\x1b[<0;90;28M",  79 * 8, 24 * 8, 1},
+        // Beside the screen a press is no click.
+        {10, 3,  "\x1b[<0;5;10M",   0,      0,      0},
+        {10, 3,  "\x1b[<0;91;10M",  0,      0,      0},
+        {10, 3,  "\x1b[<0;20;29M",  0,      0,      0},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(caseName(c.bytes));
+        KeyboardBuffer kb;
+        kb.setScreenOrigin(c.originColumn, c.originRow);
+        kb.feed(c.bytes, 0);
+        MouseReport m = kb.mouse();
+        EXPECT_EQ(m.buttons, c.buttons);
+        if (c.buttons != 0) {
+            EXPECT_EQ(m.xPixels, c.xPixels);
+            EXPECT_EQ(m.yPixels, c.yPixels);
+        }
+    }
+}
+
+TEST(MouseDecoding, WheelNotchesAreCountedUntilAsked) {
+    KeyboardBuffer kb;
+    kb.setScreenOrigin(0, -1);
+    kb.feed("\x1b[<65;10;9M\x1b[<65;10;9M\x1b[<65;10;9M\x1b[<64;10;9M", 0);
+    MouseReport m = kb.mouse();
+    EXPECT_EQ(m.wheelSteps, 2);
+    EXPECT_EQ(m.buttons, 0) << "the wheel is no button";
+    EXPECT_EQ(kb.mouse().wheelSteps, 0);
+    kb.feed("\x1b[<64;1;1M\x1b[<0;4;3M\x1b[<0;4;3m\x1b[<64;1;1M", 10);
+    m = kb.mouse();
+    EXPECT_EQ(m.buttons, 1);
+    EXPECT_EQ(m.wheelSteps, -2);
+    EXPECT_FALSE(kb.keyWaiting());
 }
 
 } // namespace

@@ -409,6 +409,19 @@ TEST_F(BrowserTest, IndexTabsAreClickable) {
     EXPECT_EQ(stateOf(1), StateSelected);
 }
 
+TEST_F(BrowserTest, WheelMovesTheSelectionANotchALine) {
+    tp.mouseEnabled = true;
+    initMouse();
+    addNumberedCards(5);
+    EXPECT_EQ(browsePhases({[&] { tp.pushWheel(3); },
+                            [&] {
+                                EXPECT_EQ(selected(), 3);
+                                tp.pushWheel(-2);
+                            },
+                            [&] { EXPECT_EQ(selected(), 1); }}),
+              -9);
+}
+
 TEST_F(BrowserTest, ClickOnALineSelectsItAndAgainOpensIt) {
     tp.mouseEnabled = true;
     initMouse();
