@@ -77,45 +77,15 @@ bool shiftHeld() {
     return (platform().shiftFlags() & (ShiftLeft | ShiftRight)) != 0;
 }
 
-} // namespace
-
-int restoreCards(int flags) {
-    ProcessState& ps = process();
+// The cards to restore in the walk's order, the batch closed after them;
+// 0, or the failure result of a refused frame.
+int restoreWalk(int row, bool delayGiven) {
     SerialPort& sp = serialPort();
     TransferState& ts = transferState();
     const RecordStore& rs = recordStore();
-    const bool starter = (flags & RestoreStarterCard) != 0;
-    if (!starter) {
-        keyboard().helpTopic = HelpTopicRestore;
-        setWindow(WindowContent);
-        showTitle(message(MsgRestoreTitle), TransferTitleRow);
-    }
-    loadPasswords();
-    resetModemLines();
-    connect(sp.linkSpeedCode, flags & 7);
-    const bool delayGiven = optionGiven(Option::SendDelay);
-    if (!delayGiven)
-        sp.sendDelayTicks = 1;
-    FrameState& fs = frameState();
-    fs.blankLines2To5 = shiftHeld();
-
-    if (int r = openRestore(); r != 0)
-        return r;
-    if (starter) {
-        sendRecordFrame(starterCardData(), StarterCardNumber, StatusLastFrame);
-        return 0;
-    }
-
-    int row = whereY();
-    countMarks();
     const int marked = rs.markedCount;
     const int deletion = rs.markedHigh;
     const int pCards = rs.markedClass2;
-    if (pCards > 0) {
-        row += 2;
-        showTitle(message(MsgRestoringP), row);
-    }
-    ts.sentCount = 0;
     const bool forward = optionGiven(Option::WalkUp);
     bool esc = pollKey(1) == 1;
     bool batchClosed = false;
@@ -135,19 +105,8 @@ int restoreCards(int flags) {
             if (!delayGiven && forward)
                 sp.sendDelayTicks = ts.sentCount / CardsPerDelayTick + 1;
             const int status = last == 0 || esc ? StatusLastFrame : StatusMoreFrames;
-            if (sendRecordFrame(textOf(place), numberOf(place), status) != 0) {
-                long free = queryFreeMemory(0);
-                if (free < 0 || free >= OrganiserFullBytes) {
-                    ps.errorText = formatText(message(MsgRestoreStopped), {h});
-                    return TransferFailed;
-                }
-                clearPendingLogLine();
-                ps.errorText = message(MsgRestoreFull);
-                writeLogError(ps.errorText);
-                showTitle(ps.errorText, row + 4);
-                endLinkOperation();
-                return TransferMemoryFull;
-            }
+            if (sendRecordFrame(textOf(place), numberOf(place), status) != 0)
+                return frameRefused(h, row, MsgRestoreStopped, MsgRestoreFull);
             batchClosed = status == StatusLastFrame;
             if (s == StateP || (markOf(place) & MarkStoredP)) {
                 clearMarkBits(place, 0xFF);
@@ -164,7 +123,14 @@ int restoreCards(int flags) {
     // The organiser waits in the batch until a last frame comes.
     if (!batchClosed)
         sendRecordFrame(recoveryFrameData(), RecoveryFrameNumberOther, StatusLastFrame);
-    fs.blankLines2To5 = false;
+    frameState().blankLines2To5 = false;
+    return 0;
+}
+
+// The count reported, the note kept, the marks cleared after a whole restore.
+void finishRestore(int row) {
+    SerialPort& sp = serialPort();
+    const TransferState& ts = transferState();
     sp.statusText =
         formatText(message(ts.sentCount == 1 ? MsgCardRestored : MsgCardsRestored), {ts.sentCount});
     writeLog(sp.statusText);
@@ -172,10 +138,47 @@ int restoreCards(int flags) {
     long free = queryFreeMemory(row + 3);
     lastFileNote(NoteRead);
     lastFileNote(NoteWriteIfRemembered);
-    if (ts.sentCount == rs.count)
+    if (ts.sentCount == recordStore().count)
         clearMarks(ClearKeepingDeletionAndP);
     finalPause(free == 0 ? WaitNoLimit : TransferPauseTicks);
     endLinkOperation();
+}
+
+} // namespace
+
+int restoreCards(int flags) {
+    SerialPort& sp = serialPort();
+    const bool starter = (flags & RestoreStarterCard) != 0;
+    if (!starter) {
+        keyboard().helpTopic = HelpTopicRestore;
+        setWindow(WindowContent);
+        showTitle(message(MsgRestoreTitle), TransferTitleRow);
+    }
+    loadPasswords();
+    resetModemLines();
+    connect(sp.linkSpeedCode, flags & 7);
+    const bool delayGiven = optionGiven(Option::SendDelay);
+    if (!delayGiven)
+        sp.sendDelayTicks = 1;
+    frameState().blankLines2To5 = shiftHeld();
+
+    if (int r = openRestore(); r != 0)
+        return r;
+    if (starter) {
+        sendRecordFrame(starterCardData(), StarterCardNumber, StatusLastFrame);
+        return 0;
+    }
+
+    int row = whereY();
+    countMarks();
+    if (recordStore().markedClass2 > 0) {
+        row += 2;
+        showTitle(message(MsgRestoringP), row);
+    }
+    transferState().sentCount = 0;
+    if (int r = restoreWalk(row, delayGiven); r != 0)
+        return r;
+    finishRestore(row);
     return 0;
 }
 

@@ -174,6 +174,204 @@ void handOverCardPassword() {
     savePasswords();
 }
 
+// One attempt of the transfer, in the order it talks to the organiser.
+class TransferRun {
+  public:
+    explicit TransferRun(int variant)
+        : variant_(variant), full_((variant & VariantIncremental) == 0),
+          command_(full_ ? LinkCommand::FullTransfer : LinkCommand::ChangedTransfer),
+          delayGiven_(optionGiven(Option::SendDelay)),
+          forward_(optionGiven(Option::WalkUp) || transferState().rangeStart != 0),
+          positions_(transferState().rangeStart != 0 ? std::string()
+                                                     : std::string(message(MsgSentCardsLog))) {}
+
+    // The title, the connection and the old copies deleted; TransferDone
+    // when the cards can be sent.
+    int start() {
+        TransferState& ts = transferState();
+        transferScreen().escaped = false;
+        if (!delayGiven_)
+            serialPort().sendDelayTicks = 1;
+        if (ts.rangeStart == 0)
+            announce();
+        if (!connectLink())
+            return TransferFailed;
+        if (full_)
+            ts.resumeIndex = 0;
+        // An attempt that starts from the first card counts its cards
+        // afresh; otherwise a retry would stop early, short of cards whose
+        // old copies it has just deleted.
+        if (ts.resumeIndex == 0)
+            ts.sentCount = 0;
+        row_ = whereY();
+        counts_ = readCounts();
+        if (deleteOldCopies(!full_, counts_, row_, deletes_) < 0)
+            return TransferFailed;
+        counts_ = readCounts();
+        if (ts.rangeStart != 0)
+            counts_ = {1, 0, counts_.deletion, 1};
+        if (openExchange(command_, message(MsgCardTransfer)) != 0)
+            return TransferNotOpened;
+        return TransferDone;
+    }
+
+    // The cards in the walk's order, from where a failed attempt stopped.
+    int sendWalk() {
+        const TransferState& ts = transferState();
+        const RecordStore& rs = recordStore();
+        esc_ = escPressed();
+        for (int k = ts.resumeIndex;; ++k) {
+            const int position = forward_ ? k : rs.count - (k + 1);
+            if (position < 0 || position >= rs.count)
+                break;
+            int remaining = rs.count - (k + 1);
+            if (eligible(position))
+                if (int r = sendCard(k, position, remaining); r != TransferDone)
+                    return r;
+            if (remaining <= 0 || esc_)
+                break;
+        }
+        positions_.flush();
+        frameState().blankLines2To5 = false;
+        return TransferDone;
+    }
+
+    // The batch ends with a last frame whatever the walk sent, and the count
+    // is reported.
+    void closeBatch() {
+        const TransferState& ts = transferState();
+        if (ts.sentCount == 0 && !full_) {
+            sendRecordFrame(identificationText(), IdentificationNumber, StatusLastFrame);
+            placeholderSent_ = true;
+            batchClosed_ = true;
+        }
+        // A walk whose last card was not eligible sent no last frame; the
+        // organiser would wait in the batch, so it is closed without a card.
+        if (!batchClosed_)
+            sendRecordFrame(recoveryFrameData(), RecoveryFrameNumberOpening, StatusLastFrame);
+        const bool changedOnly = !full_ && counts_.selected > 0 && process().fullMode == FullAuto;
+        int sentMessage = changedOnly
+                              ? (ts.sentCount == 1 ? MsgChangedCardSent : MsgChangedCardsSent)
+                              : (ts.sentCount == 1 ? MsgCardSent : MsgCardsSent);
+        SerialPort& sp = serialPort();
+        sp.statusText = formatText(message(sentMessage), {ts.sentCount});
+        if (ts.rangeStart == 0) {
+            writeLog(sp.statusText);
+            showTitle(sp.statusText, row_ + 2);
+        }
+    }
+
+    // The deletion-marked cards, the free memory, the note, the password
+    // and the version: the end of a transfer that went through.
+    int finish() {
+        const TransferState& ts = transferState();
+        if (!full_ && process().fullMode == FullAuto && counts_.deletion > 0 &&
+            deleteMarkedCards(row_, deletes_) < 0)
+            return TransferFailed;
+        if (deletes_ > 0 || placeholderSent_) {
+            if (placeholderSent_)
+                deleteOnOrganiser(deletes_ > 0 ? -IdentificationNumber : IdentificationNumber);
+            sendEndOfBatch();
+        }
+        long free = queryFreeMemory(row_ + 3);
+        if (ts.sentCount != 0 || deletes_ > 0)
+            lastFileNote(NoteRememberCurrent);
+        handOverCardPassword();
+        normalisePasswords(false);
+        sendLinkCommand(LinkCommand::SendVersion);
+        sendLinkCommand(LinkCommand::VersionFollowUp);
+        finalPause(free == 0 ? WaitNoLimit : TransferPauseTicks);
+        endLinkOperation();
+        return TransferDone;
+    }
+
+  private:
+    void announce() {
+        keyboard().helpTopic = HelpTopicTransfer;
+        const char* title = message(full_ ? MsgFullTitle : MsgIncrementalTitle);
+        showTitle(title, TransferTitleRow);
+        writeLog(title);
+    }
+
+    bool connectLink() {
+        ProcessState& ps = process();
+        ps.errorText.clear();
+        resetModemLines();
+        int connectFlags =
+            ((variant_ & 7) != 0 || transferState().rangeStart != 0) ? ConnectQuiet : 0;
+        if (optionGiven(Option::RemoteRun))
+            connectFlags |= ConnectOnePass;
+        if (connect(serialPort().linkSpeedCode, connectFlags) == ConnectOk)
+            return true;
+        ps.errorText = formatText(message(MsgNoAnswer), {commandRow(command_).text});
+        return false;
+    }
+
+    // Marked cards only when some are selected, every unmarked one when not
+    // sending automatically, and in a range only from its start.
+    bool eligible(int position) const {
+        const std::uint32_t place = recordAt(position);
+        const int s = cardState(place);
+        bool send = (counts_.marked - counts_.p <= 0 || s == StateSelected) && !isPOrStoredP(place);
+        if (process().fullMode != FullAuto)
+            send = s == StateNone || s == StateSelected;
+        if (transferState().rangeStart != 0)
+            send = send && position + 1 >= transferState().rangeStart;
+        return send;
+    }
+
+    // One card's frame; remaining drops to 0 when it is the last to go.
+    int sendCard(int k, int position, int& remaining) {
+        TransferState& ts = transferState();
+        SerialPort& sp = serialPort();
+        const RecordStore& rs = recordStore();
+        const std::uint32_t place = recordAt(position);
+        const int state = cardState(place);
+        const int shown = position + 1;
+        sp.statusText = formatText(message(MsgSendingCard), {shown});
+        showTitle(sp.statusText, row_ + 2);
+        esc_ = esc_ || escPressed();
+        if ((counts_.selected > 0 && ts.sentCount + 1 == counts_.selected) ||
+            (ts.rangeStart != 0 && shown >= ts.rangeEnd))
+            remaining = 0;
+        // A range ends at its last card, also in a full transfer.
+        if (process().fullMode != FullAuto && ts.rangeStart == 0)
+            remaining = rs.count - counts_.deletion - counts_.p - (ts.sentCount + 1);
+        if (!delayGiven_ && forward_)
+            sp.sendDelayTicks = (k + 1) / CardsPerDelayTick + 1;
+        if (state == StateSelected && ts.rangeStart == 0 && process().fullMode == FullAuto)
+            positions_.add(shown);
+        const int status = remaining <= 0 || esc_ ? StatusLastFrame : StatusMoreFrames;
+        if (sendRecordFrame(textOf(place), numberOf(place), status) != 0) {
+            int r = frameRefused(k + 1, row_, MsgTransferStopped, MsgOrganiserFull);
+            if (r == TransferFailed && (k + 1 > AttemptsBeforeResume || counts_.marked == 0)) {
+                ts.resumeIndex = k;
+                ts.resumeNumber = numberAt(position);
+            }
+            return r;
+        }
+        batchClosed_ = status == StatusLastFrame;
+        clearMarkBits(place, MarkEdited);
+        ++ts.sentCount;
+        if (remaining > 0 && !esc_ && traceOn())
+            checkTransferKey();
+        return TransferDone;
+    }
+
+    const int variant_;
+    const bool full_;
+    const LinkCommand command_;
+    const bool delayGiven_;
+    const bool forward_;
+    PositionLog positions_;
+    MarkCounts counts_;
+    int row_ = 0;
+    int deletes_ = 0;
+    bool esc_ = false;
+    bool placeholderSent_ = false;
+    bool batchClosed_ = false;
+};
+
 } // namespace
 
 TransferState& transferState() {
@@ -188,154 +386,29 @@ void resetTransferProgress() {
     ts.sentCount = 0;
 }
 
-int transferCards(int variant) {
-    TransferState& ts = transferState();
+int frameRefused(int processed, int row, int stoppedMessage, int fullMessage) {
     ProcessState& ps = process();
-    SerialPort& sp = serialPort();
-    const RecordStore& rs = recordStore();
-    const bool full = (variant & VariantIncremental) == 0;
-    const LinkCommand command = full ? LinkCommand::FullTransfer : LinkCommand::ChangedTransfer;
-    const bool delayGiven = optionGiven(Option::SendDelay);
-    transferScreen().escaped = false;
-    if (!delayGiven)
-        sp.sendDelayTicks = 1;
-    if (ts.rangeStart == 0) {
-        keyboard().helpTopic = HelpTopicTransfer;
-        const char* title = message(full ? MsgFullTitle : MsgIncrementalTitle);
-        showTitle(title, TransferTitleRow);
-        writeLog(title);
-    }
-
-    ps.errorText.clear();
-    resetModemLines();
-    int connectFlags = ((variant & 7) != 0 || ts.rangeStart != 0) ? ConnectQuiet : 0;
-    if (optionGiven(Option::RemoteRun))
-        connectFlags |= ConnectOnePass;
-    if (connect(sp.linkSpeedCode, connectFlags) != ConnectOk) {
-        ps.errorText = formatText(message(MsgNoAnswer), {commandRow(command).text});
+    long free = queryFreeMemory(0);
+    if (free < 0 || free >= OrganiserFullBytes) {
+        ps.errorText = formatText(message(stoppedMessage), {processed});
         return TransferFailed;
     }
-    if (full)
-        ts.resumeIndex = 0;
-    // An attempt that starts from the first card counts its cards afresh;
-    // otherwise a retry would stop early, short of cards whose old copies
-    // it has just deleted.
-    if (ts.resumeIndex == 0)
-        ts.sentCount = 0;
-    int row = whereY();
-    int deletes = 0;
-    MarkCounts counts = readCounts();
-    if (deleteOldCopies(!full, counts, row, deletes) < 0)
-        return TransferFailed;
-
-    counts = readCounts();
-    if (ts.rangeStart != 0)
-        counts = {1, 0, counts.deletion, 1};
-    if (openExchange(command, message(MsgCardTransfer)) != 0)
-        return TransferNotOpened;
-
-    bool placeholderSent = false;
-    bool batchClosed = false;
-    PositionLog positions(ts.rangeStart != 0 ? std::string()
-                                             : std::string(message(MsgSentCardsLog)));
-    const bool forward = optionGiven(Option::WalkUp) || ts.rangeStart != 0;
-    bool esc = escPressed();
-    for (int k = ts.resumeIndex;; ++k) {
-        const int h = k + 1;
-        int remaining = rs.count - h;
-        const int position = forward ? k : rs.count - h;
-        if (position < 0 || position >= rs.count)
-            break;
-        const std::uint32_t place = recordAt(position);
-        const int shown = position + 1;
-        const int s = cardState(place);
-        bool send = (counts.marked - counts.p <= 0 || s == StateSelected) && !isPOrStoredP(place);
-        if (process().fullMode != FullAuto)
-            send = s == StateNone || s == StateSelected;
-        if (ts.rangeStart != 0)
-            send = send && shown >= ts.rangeStart;
-        if (send) {
-            sp.statusText = formatText(message(MsgSendingCard), {shown});
-            showTitle(sp.statusText, row + 2);
-            esc = esc || escPressed();
-            if ((counts.selected > 0 && ts.sentCount + 1 == counts.selected) ||
-                (ts.rangeStart != 0 && shown >= ts.rangeEnd))
-                remaining = 0;
-            // A range ends at its last card, also in a full transfer.
-            if (process().fullMode != FullAuto && ts.rangeStart == 0)
-                remaining = rs.count - counts.deletion - counts.p - (ts.sentCount + 1);
-            if (!delayGiven && forward)
-                sp.sendDelayTicks = h / CardsPerDelayTick + 1;
-            if (s == StateSelected && ts.rangeStart == 0 && process().fullMode == FullAuto)
-                positions.add(shown);
-            const int status = remaining <= 0 || esc ? StatusLastFrame : StatusMoreFrames;
-            if (sendRecordFrame(textOf(place), numberOf(place), status) != 0) {
-                long free = queryFreeMemory(0);
-                if (free < 0 || free >= OrganiserFullBytes) {
-                    ps.errorText = formatText(message(MsgTransferStopped), {h});
-                    if (h > AttemptsBeforeResume || counts.marked == 0) {
-                        ts.resumeIndex = k;
-                        ts.resumeNumber = numberAt(position);
-                    }
-                    return TransferFailed;
-                }
-                clearPendingLogLine();
-                ps.errorText = message(MsgOrganiserFull);
-                writeLogError(ps.errorText);
-                showTitle(ps.errorText, row + 4);
-                endLinkOperation();
-                return TransferMemoryFull;
-            }
-            batchClosed = status == StatusLastFrame;
-            clearMarkBits(place, MarkEdited);
-            ++ts.sentCount;
-            if (remaining > 0 && !esc && traceOn())
-                checkTransferKey();
-        }
-        if (remaining <= 0 || esc)
-            break;
-    }
-    positions.flush();
-    frameState().blankLines2To5 = false;
-
-    if (ts.sentCount == 0 && !full) {
-        sendRecordFrame(identificationText(), IdentificationNumber, StatusLastFrame);
-        placeholderSent = true;
-        batchClosed = true;
-    }
-    // A walk whose last card was not eligible sent no last frame; the
-    // organiser would wait in the batch, so it is closed without a card.
-    if (!batchClosed)
-        sendRecordFrame(recoveryFrameData(), RecoveryFrameNumberOpening, StatusLastFrame);
-
-    const bool changedOnly = !full && counts.selected > 0 && process().fullMode == FullAuto;
-    int sentMessage = changedOnly ? (ts.sentCount == 1 ? MsgChangedCardSent : MsgChangedCardsSent)
-                                  : (ts.sentCount == 1 ? MsgCardSent : MsgCardsSent);
-    sp.statusText = formatText(message(sentMessage), {ts.sentCount});
-    if (ts.rangeStart == 0) {
-        writeLog(sp.statusText);
-        showTitle(sp.statusText, row + 2);
-    }
-
-    if (!full && process().fullMode == FullAuto && counts.deletion > 0 &&
-        deleteMarkedCards(row, deletes) < 0)
-        return TransferFailed;
-    if (deletes > 0 || placeholderSent) {
-        if (placeholderSent)
-            deleteOnOrganiser(deletes > 0 ? -IdentificationNumber : IdentificationNumber);
-        sendEndOfBatch();
-    }
-    long free = queryFreeMemory(row + 3);
-    if (ts.sentCount != 0 || deletes > 0)
-        lastFileNote(NoteRememberCurrent);
-
-    handOverCardPassword();
-    normalisePasswords(false);
-    sendLinkCommand(LinkCommand::SendVersion);
-    sendLinkCommand(LinkCommand::VersionFollowUp);
-    finalPause(free == 0 ? WaitNoLimit : TransferPauseTicks);
+    clearPendingLogLine();
+    ps.errorText = message(fullMessage);
+    writeLogError(ps.errorText);
+    showTitle(ps.errorText, row + 4);
     endLinkOperation();
-    return TransferDone;
+    return TransferMemoryFull;
+}
+
+int transferCards(int variant) {
+    TransferRun run(variant);
+    if (int r = run.start(); r != TransferDone)
+        return r;
+    if (int r = run.sendWalk(); r != TransferDone)
+        return r;
+    run.closeBatch();
+    return run.finish();
 }
 
 int sendCards(SendMode sendMode, bool force) {

@@ -77,6 +77,11 @@ void resetTransferProgress();
 int sendCards(SendMode mode, bool force);
 // One attempt; TransferDone or a failure result (errorText set).
 int transferCards(int variant);
+// After a card frame the organiser did not take (the transfer's and the
+// restore's): with its memory full the link operation ends with fullMessage
+// shown and logged (TransferMemoryFull); otherwise errorText says the line
+// failed after `processed` cards (stoppedMessage, TransferFailed).
+int frameRefused(int processed, int row, int stoppedMessage, int fullMessage);
 // True when the store holds cards; otherwise offers to open a card file.
 bool ensureCardsLoaded();
 // Asks yes or no with the texts (message numbers, 0 for none) on the rows
