@@ -54,8 +54,6 @@ constexpr int StartTimeRow = 8;
 constexpr int NoticeRow = 6;
 constexpr int PromptColumn = 3;
 constexpr int TakenBackPauseTicks = 91;
-// Shown when the cards the organiser lacks could not be sent first.
-constexpr int MsgUnsentNotPassedOn = 233;
 // Shift, Ctrl, Alt and the lock keys held count as activity on the idle screen.
 constexpr std::uint8_t ShiftActivityMask = 0x1F;
 constexpr std::uint8_t AttrBlank = 0x07;
