@@ -561,23 +561,84 @@ void markHotKey() {
         keyboard().keyShift = ShiftEscape;
 }
 
-Step saveRequest(Editor& e, Request request, bool shiftHeld, bool alt) {
+// The card on the screen becomes the template for new cards.
+void storeTemplate() {
     RecordStore& rs = recordStore();
-    if (e.mode == EditorTemplate) {
-        if (e.changed) {
-            int answer = askSaveCard(SaveTheTemplate, request != Request::Esc);
-            if (answer < 0) {
-                drawBars(e);
-                return Step::Stay;
-            }
-            if (answer == 1) {
-                joinFields(rs.cardTemplate.data());
-                rs.hasTemplate = true;
-                ++rs.changeCount;
-            }
+    joinFields(rs.cardTemplate.data());
+    rs.hasTemplate = true;
+    ++rs.changeCount;
+}
+
+// The template editor leaves on any request, saving when asked to.
+Step templateRequest(Editor& e, Request request) {
+    if (e.changed) {
+        int answer = askSaveCard(SaveTheTemplate, request != Request::Esc);
+        if (answer < 0) {
+            drawBars(e);
+            return Step::Stay;
         }
+        if (answer == 1)
+            storeTemplate();
+    }
+    return Step::Leave;
+}
+
+// A new card: saved (PgDn then opens the next new card), or dropped.
+Step newCardStep(Editor& e, Request request, bool save, bool move, bool alt) {
+    if (save) {
+        int position = saveNew(e, alt);
+        if (position < 0) {
+            drawBars(e);
+            return Step::Stay;
+        }
+        e.result = position;
+        markHotKey();
+        if (request == Request::PgDn) {
+            e.position = count();
+            e.displayOffset = 1;
+            return Step::NextCard;
+        }
+        // From the browser the new card is the one to stand on.
+        if (e.argument != EditorFromBrowserInsert)
+            e.result = e.entryCount;
         return Step::Leave;
     }
+    markHotKey();
+    if (move) {
+        e.position = count();
+        return Step::NextCard;
+    }
+    return Step::Leave;
+}
+
+// A card of the list: saved when asked, then the next card in the page
+// key's direction (with Shift, the next that the search text finds).
+Step existingCardStep(Editor& e, Request request, bool save, bool move, bool shiftHeld) {
+    if (save && !saveExisting(e)) {
+        drawBars(e);
+        return Step::Stay;
+    }
+    markHotKey();
+    if (!move) {
+        e.result = e.position;
+        return Step::Leave;
+    }
+    const int dir = request == Request::PgDn ? 1 : -1;
+    if (shiftHeld && !searchText().empty()) {
+        keyboard().keyShift = 1;
+        int t = searchCards(searchText().c_str(), e.position + dir, dir);
+        if (t >= 0) {
+            e.position = t;
+            return Step::NextCard;
+        }
+    }
+    e.position += dir;
+    return Step::NextCard;
+}
+
+Step saveRequest(Editor& e, Request request, bool shiftHeld, bool alt) {
+    if (e.mode == EditorTemplate)
+        return templateRequest(e, request);
     bool save = e.changed;
     if (save && (fieldBlank(Line1) || fieldBlank(Number1))) {
         // What was typed is not dropped unasked; "yes" cannot save an
@@ -605,52 +666,9 @@ Step saveRequest(Editor& e, Request request, bool shiftHeld, bool alt) {
             drawBars(e);
     }
     const bool move = (request == Request::PgDn || request == Request::PgUp) && e.argument < 0;
-    if (e.mode == EditorNew) {
-        if (save) {
-            int position = saveNew(e, alt);
-            if (position < 0) {
-                drawBars(e);
-                return Step::Stay;
-            }
-            e.result = position;
-            markHotKey();
-            if (request == Request::PgDn) {
-                e.position = count();
-                e.displayOffset = 1;
-                return Step::NextCard;
-            }
-            // From the browser the new card is the one to stand on.
-            if (e.argument != EditorFromBrowserInsert)
-                e.result = e.entryCount;
-            return Step::Leave;
-        }
-        markHotKey();
-        if (move) {
-            e.position = count();
-            return Step::NextCard;
-        }
-        return Step::Leave;
-    }
-    if (save && !saveExisting(e)) {
-        drawBars(e);
-        return Step::Stay;
-    }
-    markHotKey();
-    if (!move) {
-        e.result = e.position;
-        return Step::Leave;
-    }
-    const int dir = request == Request::PgDn ? 1 : -1;
-    if (shiftHeld && !searchText().empty()) {
-        keyboard().keyShift = 1;
-        int t = searchCards(searchText().c_str(), e.position + dir, dir);
-        if (t >= 0) {
-            e.position = t;
-            return Step::NextCard;
-        }
-    }
-    e.position += dir;
-    return Step::NextCard;
+    if (e.mode == EditorNew)
+        return newCardStep(e, request, save, move, alt);
+    return existingCardStep(e, request, save, move, shiftHeld);
 }
 
 // The editor's own search by name: Shift + a name character on an
@@ -686,29 +704,131 @@ bool nameSearchKey(Editor& e, int ch, Step& step) {
     return true;
 }
 
+// A click in the name or number area puts the cursor on the cell clicked.
+void clickCell(Editor& e, int k) {
+    const KeyboardState& kb = keyboard();
+    int x = kb.pointerColumn, y = kb.pointerRow;
+    if (k == KeyNameArea) {
+        y = std::clamp(y, NameAreaTop, NameAreaLastRow);
+        x = std::clamp(x, NameAreaLeft, NameAreaRight);
+        e.p = (y - NameAreaTop) * NameWidth + x - NameAreaLeft;
+    } else {
+        y = std::clamp(y, NumberAreaTop, NumberAreaLastRow);
+        x = std::clamp(x, NumberAreaLeft, NumberAreaRight);
+        if (x > NumberSeparatorColumn)
+            --x;
+        e.p = (y - NumberAreaTop) * NumberRowCells + x - NumberAreaLeft + EditNumberRowsStart;
+    }
+    e.p = wrap(e.p);
+}
+
+// The search text follows Right over an unchanged first line and shrinks
+// with Backspace; most other keys end it. True when Backspace took the key.
+bool followSearch(Editor& e, int k, int ch, const FieldCell& cell) {
+    std::string& st = searchText();
+    if (ch == CharBackspace && (k >> 8) != 0 && cell.column > 0 && !st.empty()) {
+        if (st.size() > 1)
+            st.pop_back();
+        redrawBoxFromBuffers(e);
+        e.p = wrap(e.p - 1);
+        return true;
+    }
+    const bool runsSearch = k == KeyRight && cell.field == Line1 && !e.changed;
+    if (runsSearch && cell.column == static_cast<int>(st.size()))
+        st += fieldBuffer(Line1)[cell.column];
+    else if (!runsSearch && ch != CharEsc && k != KeyPgDn && k != KeyPgUp)
+        st.clear();
+    return false;
+}
+
+// Esc leaves at once when nothing would be lost by it.
+bool escapeLeaves(const Editor& e) {
+    if (e.mode == EditorDelete)
+        return true;
+    return !e.changed || ((e.mode == EditorNew || e.mode == EditorView) && fieldBlank(Line1));
+}
+
+// The page and confirm keys as requests; shiftHeld tells a Shift+page key.
+Request pageRequest(const Editor& e, int k, bool& shiftHeld) {
+    const KeyboardState& kb = keyboard();
+    if (k == KeyPgDn && e.argument < 0) {
+        shiftHeld = kb.keyShift != 0;
+        return Request::PgDn;
+    }
+    if (k == KeyPgUp && e.argument < 0 && (e.mode == EditorView || e.mode == EditorDelete)) {
+        shiftHeld = kb.keyShift != 0;
+        return Request::PgUp;
+    }
+    return k == KeyConfirm ? Request::Confirm : Request::None;
+}
+
+// The marks, the template, insert mode, help and Del: true when taken.
+bool commandKey(Editor& e, int k, int ch) {
+    KeyboardState& kb = keyboard();
+    if (ch == CharBackslash || ch == '/') {
+        if (e.mode == EditorTemplate)
+            bell();
+        else if (e.mode == EditorNew)
+            e.newMarker ^= CardTitleSelectedBit;
+        else
+            toggleSelect(e.position, kb.keyVariant != 0);
+    } else if (ch == '|') {
+        if (e.mode == EditorView) {
+            toggleP(e.position);
+            showRecordCounts();
+        }
+    } else if (kb.keyCtrl != 0 && (ch == 'T' || ch == 't')) {
+        // Ctrl+T: the card on the screen becomes the template.
+        if (e.mode == EditorNew || e.mode == EditorView)
+            storeTemplate();
+        else
+            bell();
+    } else if (k == KeyIns) {
+        if (kb.keyShift != 0) {
+            fillFromTemplate(e, kb.keyShift == ShiftAltIns);
+        } else {
+            e.insertMode = !e.insertMode;
+            setCursorShape(e.insertMode ? 2 : 1);
+        }
+    } else if (k == KeyF1) {
+        showText(kb.helpTopic);
+    } else if (k == KeyDel) {
+        deleteKey(e, kb.keyShift);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A typed character into the cell under the cursor, as the field takes it.
+void typeCell(Editor& e, int ch, const FieldCell& cell) {
+    int f = filterFieldChar(ch, cell.column, cell.field);
+    if (f == 0) {
+        bell();
+        return;
+    }
+    char* b = fieldBuffer(cell.field);
+    if (b[cell.column] != static_cast<char>(f))
+        e.changed = true;
+    b[cell.column] = static_cast<char>(f);
+    setWindow(CardWindow);
+    gotoXY(cell.cellX, cell.cellY);
+    setAttribute(AttrEdited);
+    if (process().monoDisplay)
+        screen().outputAttribute = AttrMonoBright;
+    writeChar(static_cast<std::uint8_t>(f));
+    setAttribute(AttrNormal);
+    e.p = wrap(e.p + 1);
+}
+
 Step editKey(Editor& e, int k) {
     KeyboardState& kb = keyboard();
-    RecordStore& rs = recordStore();
     const int ch = k & 0xFF;
     const bool character = (k >> 8) < 0xC0;
-
     if (k == KeyNameArea || k == KeyNumberArea) {
-        int x = kb.pointerColumn, y = kb.pointerRow;
-        if (k == KeyNameArea) {
-            y = std::clamp(y, NameAreaTop, NameAreaLastRow);
-            x = std::clamp(x, NameAreaLeft, NameAreaRight);
-            e.p = (y - NameAreaTop) * NameWidth + x - NameAreaLeft;
-        } else {
-            y = std::clamp(y, NumberAreaTop, NumberAreaLastRow);
-            x = std::clamp(x, NumberAreaLeft, NumberAreaRight);
-            if (x > NumberSeparatorColumn)
-                --x;
-            e.p = (y - NumberAreaTop) * NumberRowCells + x - NumberAreaLeft + EditNumberRowsStart;
-        }
-        e.p = wrap(e.p);
+        clickCell(e, k);
         return Step::Stay;
     }
-
     // '#' is Shift+3: it must restore before the Shift+letter search sees it.
     if (e.mode == EditorDelete && ch == '#') {
         searchText().clear();
@@ -718,118 +838,35 @@ Step editKey(Editor& e, int k) {
     if (character && nameSearchKey(e, ch, step))
         return step;
 
-    FieldCell cell = positionToField(e.p);
-    std::string& st = searchText();
+    const FieldCell cell = positionToField(e.p);
     if (e.insertMode && e.mode != EditorDelete && character && kb.keyCtrl == 0 && ch >= ' ' &&
         ch <= 0x7F && filterFieldChar(ch, cell.column, cell.field) != 0 && !openBlank(e)) {
         bell();
         return Step::Stay;
     }
-    if (ch == CharBackspace && (k >> 8) != 0 && cell.column > 0 && !st.empty()) {
-        if (st.size() > 1)
-            st.pop_back();
-        redrawBoxFromBuffers(e);
-        e.p = wrap(e.p - 1);
+    if (followSearch(e, k, ch, cell))
         return Step::Stay;
-    }
-    const bool runsSearch = k == KeyRight && cell.field == Line1 && !e.changed;
-    if (runsSearch && cell.column == static_cast<int>(st.size()))
-        st += fieldBuffer(Line1)[cell.column];
-    else if (!runsSearch && ch != CharEsc && k != KeyPgDn && k != KeyPgUp)
-        st.clear();
 
-    Request request = Request::None;
     bool shiftHeld = false;
     const bool alt = (kb.keyVariant & ShiftAlt) != 0;
+    Request request = Request::Esc;
     if (ch == CharEsc) {
         clearContentRows(FirstClearedRow, 24);
-        if (e.mode == EditorDelete)
+        if (escapeLeaves(e))
             return Step::Leave;
-        if (!e.changed || ((e.mode == EditorNew || e.mode == EditorView) && fieldBlank(Line1)))
-            return Step::Leave;
-        request = Request::Esc;
-    } else if (k == KeyPgDn && e.argument < 0) {
-        shiftHeld = kb.keyShift != 0;
-        request = Request::PgDn;
-    } else if (k == KeyPgUp && e.argument < 0 && (e.mode == EditorView || e.mode == EditorDelete)) {
-        shiftHeld = kb.keyShift != 0;
-        request = Request::PgUp;
-    } else if (k == KeyConfirm) {
-        request = Request::Confirm;
+    } else {
+        request = pageRequest(e, k, shiftHeld);
     }
-
     if (e.mode == EditorDelete)
         return deleteAnswer(e, k, request);
     if (request != Request::None)
         return saveRequest(e, request, shiftHeld, alt);
-
-    if (cursorKey(e, k))
+    if (cursorKey(e, k) || commandKey(e, k, ch))
         return Step::Stay;
-
-    if (ch == CharBackslash || ch == '/') {
-        if (e.mode == EditorTemplate)
-            bell();
-        else if (e.mode == EditorNew)
-            e.newMarker ^= CardTitleSelectedBit;
-        else
-            toggleSelect(e.position, kb.keyVariant != 0);
-        return Step::Stay;
-    }
-    if (ch == '|') {
-        if (e.mode == EditorView) {
-            toggleP(e.position);
-            showRecordCounts();
-        }
-        return Step::Stay;
-    }
-    if (kb.keyCtrl != 0 && (ch == 'T' || ch == 't')) {
-        if (e.mode == EditorNew || e.mode == EditorView) {
-            joinFields(rs.cardTemplate.data());
-            rs.hasTemplate = true;
-            ++rs.changeCount;
-        } else {
-            bell();
-        }
-        return Step::Stay;
-    }
-    if (k == KeyIns) {
-        if (kb.keyShift != 0) {
-            fillFromTemplate(e, kb.keyShift == ShiftAltIns);
-        } else {
-            e.insertMode = !e.insertMode;
-            setCursorShape(e.insertMode ? 2 : 1);
-        }
-        return Step::Stay;
-    }
-    if (k == KeyF1) {
-        showText(kb.helpTopic);
-        return Step::Stay;
-    }
-    if (k == KeyDel) {
-        deleteKey(e, kb.keyShift);
-        return Step::Stay;
-    }
-    if (character && ch >= ' ' && ch <= 0x7F) {
-        int f = filterFieldChar(ch, cell.column, cell.field);
-        if (f == 0) {
-            bell();
-            return Step::Stay;
-        }
-        char* b = fieldBuffer(cell.field);
-        if (b[cell.column] != static_cast<char>(f))
-            e.changed = true;
-        b[cell.column] = static_cast<char>(f);
-        setWindow(CardWindow);
-        gotoXY(cell.cellX, cell.cellY);
-        setAttribute(AttrEdited);
-        if (process().monoDisplay)
-            screen().outputAttribute = AttrMonoBright;
-        writeChar(static_cast<std::uint8_t>(f));
-        setAttribute(AttrNormal);
-        e.p = wrap(e.p + 1);
-        return Step::Stay;
-    }
-    bell();
+    if (character && ch >= ' ' && ch <= 0x7F)
+        typeCell(e, ch, cell);
+    else
+        bell();
     return Step::Stay;
 }
 
