@@ -110,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     check(fuzz::zeroBehindEndMarker());
-    check(bytesInUse() + RecordOverhead <= storeSize());
+    // The records may fill the store to its last byte: the end marker lies in
+    // the spare bytes behind it.
+    check(bytesInUse() <= storeSize());
+    check(bytesInUse() + RecordOverhead <= areaSize());
     if (rs.hasTemplate)
         check(strnlen(rs.cardTemplate.data(), CardTextBytes) <= CardTextChars);
 
