@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         host.suspendScreen();
         std::fprintf(stderr, "vokpc: %s\n", e.what());
     }
-    // The port's device belongs to the host platform: close it while the
-    // platform still exists.
-    vok::serialPort().device.reset();
+    // The ports' devices belong to the host platform: close them (and let
+    // their locks go) while the platform still exists.
+    vok::closePorts();
     return code;
 }

@@ -92,7 +92,7 @@ int receiveBackup(int connectFlags) {
     resetModemLines();
     connect(sp.linkSpeedCode, connectFlags);
     if (sendLinkCommand(LinkCommand::BackupOpen) != 0) {
-        ps.errorText = message(MsgBackupRefused);
+        ps.errorText = linkFailureText(message(MsgBackupRefused));
         return -1;
     }
     if (sendLinkCommand(LinkCommand::BackupLogin, login) != 0) {
@@ -106,7 +106,7 @@ int receiveBackup(int connectFlags) {
     sp.sendDelayTicks = 1;
     std::string buffer;
     bool last = false;
-    while (!last && budget > 0) {
+    while (!last && budget > 0 && !portLost()) {
         t.operationTicks = static_cast<std::uint16_t>(budget);
         int count = 0;
         if (!sp.simulatedLink) {
@@ -128,6 +128,10 @@ int receiveBackup(int connectFlags) {
     }
     if (rx.added != 0)
         showRecordCounts();
+    if (portLost()) {
+        ps.errorText = portProblemText();
+        return -1;
+    }
     sp.statusText = formatText(message(MsgBackupCardsReceived), {rx.acknowledged});
     writeLog(sp.statusText);
     showTitle(sp.statusText, row + 2);

@@ -70,6 +70,10 @@ bool probeBitRate(BitRateProbe& p, int budget, bool quiet, int progressRow, int 
                   std::uint8_t lineParameters) {
     SerialPort& sp = serialPort();
     do {
+        if (portLost()) {
+            p.result = ConnectPortLost;
+            return false;
+        }
         LinkResult sent = sendByte(ByteEnq);
         ++p.probes;
         LinkResult answer = sent;
@@ -153,6 +157,7 @@ int connect(int startCode, int flags) {
     }
     int progressRow = whereY() + 1;
     std::uint8_t lineParameters = linkLineParameters();
+    reopenPort();
 
     int result = ConnectOk;
     bool firstBitRate = true;
@@ -190,6 +195,11 @@ int connect(int startCode, int flags) {
                 return ConnectOk;
             }
             result = p.result;
+            if (result == ConnectPortLost) {
+                if (sp.tryOtherPort)
+                    selectPort(0);
+                return result;
+            }
             code = nextLowerCode(code);
         }
     }

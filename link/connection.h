@@ -25,6 +25,7 @@ constexpr int ConnectOk = 0;
 constexpr int ConnectTransmitterStuck = 1;
 constexpr int ConnectNoAnswer = 2;
 constexpr int ConnectNoAckRun = 3;
+constexpr int ConnectPortLost = 4;
 
 // Probes answered by ACK in a row that make a connection.
 constexpr int ConnectAckRun = 4;
@@ -41,7 +42,9 @@ int probeBudget(int speedCode);
 
 // 0 connected (linkSpeedCode := the code that answered, tryOtherPort
 // cleared); 1 a probe could not be sent, 2 a probe went unanswered, 3 never
-// four ACKs in a row (the class of the last bit rate tried). Esc raises
+// four ACKs in a row (the class of the last bit rate tried), 4 the port's
+// device went away (reported at once, not after the probes). A port that
+// could not be opened or went away is opened again first. Esc raises
 // abortPoint with the value 1.
 int connect(int startCode, int flags);
 // Sends the identification record, unacknowledged.

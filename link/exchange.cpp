@@ -66,7 +66,7 @@ int openExchange(LinkCommand command, const std::string& what) {
                 r = sendRecordFrame(recoveryFrameData(), RecoveryFrameNumberOpening,
                                     StatusLastFrame);
             if (r != 0 || !fresh) {
-                ps.errorText = formatText(message(MsgNoAnswer), {what});
+                ps.errorText = linkFailureText(formatText(message(MsgNoAnswer), {what}));
                 return -1;
             }
             fresh = false;

@@ -252,7 +252,7 @@ int receiveLine(std::string& buffer) {
         t.receiveTicks = ticks;
         PortPoller poller;
         bool ready = readLineStatus() & LsrDataReady;
-        while (!ready && t.receiveTicks != 0) {
+        while (!ready && t.receiveTicks != 0 && !portLost()) {
             poller.pause();
             ready = readLineStatus() & LsrDataReady;
         }

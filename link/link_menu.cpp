@@ -40,6 +40,7 @@ constexpr int PortTestCurrentRow = 5;
 constexpr int PortTestFailureClearFrom = 5;
 constexpr int PortTestFailureRow = 6;
 constexpr int PortTestPromptRow = 7;
+constexpr int PortTestProblemRow = 8;
 constexpr int PortTestTextColumn = 3;
 constexpr int PortTestConnectedWaitTicks = 60;
 
@@ -177,12 +178,17 @@ void portTest() {
         setCursorShape(0);
         if (tryPort(ch))
             break;
+        // Why the port cannot be used, when it is the port and not the
+        // organiser: held by another program, no right to it, gone.
+        const std::string problem = ch < '4' ? portProblemText() : std::string();
 
         closePorts();
         selectPort(previous);
         sp.tryOtherPort = savedAuto;
         clearRows(PortTestFailureClearFrom, ScreenRows);
         showTitle(message(MsgPortTestFailed), PortTestFailureRow);
+        if (!problem.empty())
+            writeMarkupAt(1, PortTestProblemRow, problem);
         keyboard().helpTopic = HelpTopicPortTestFailed;
         refreshScreen(0);
         if (waitForKey(WaitNoLimit) == CharEsc)

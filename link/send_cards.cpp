@@ -303,7 +303,8 @@ class TransferRun {
             connectFlags |= ConnectOnePass;
         if (connect(serialPort().linkSpeedCode, connectFlags) == ConnectOk)
             return true;
-        ps.errorText = formatText(message(MsgNoAnswer), {commandRow(command_).text});
+        ps.errorText =
+            linkFailureText(formatText(message(MsgNoAnswer), {commandRow(command_).text}));
         return false;
     }
 

@@ -3,10 +3,13 @@
 
 #include "core/exit.h"
 #include "core/message_catalog.h"
+#include "core/message_numbers.h"
 #include "core/options.h"
 #include "core/timer.h"
 #include "ui/keyboard.h"
 #include "ui/text_format.h"
+
+#include <cstring>
 
 namespace vok {
 
@@ -62,21 +65,86 @@ bool portExists(int index) {
     return platform().serialPortExists(index & 3);
 }
 
+namespace {
+
+bool deviceLost(const std::unique_ptr<SerialDevice>& device) {
+    return device && device->goneError() != 0;
+}
+
+bool openSelectedPort() {
+    SerialPort& sp = serialPort();
+    sp.device = platform().openSerial(sp.portIndex, sp.problem);
+    return sp.device != nullptr;
+}
+
+} // namespace
+
 bool selectPort(int index) {
     SerialPort& sp = serialPort();
     index &= 3;
-    if (index == sp.portIndex && sp.device)
+    if (index == sp.portIndex && sp.device && !deviceLost(sp.device))
         return true;
     if (sp.device)
         sp.parked[static_cast<std::size_t>(sp.portIndex)] = std::move(sp.device);
     sp.portIndex = index;
     sp.device = std::move(sp.parked[static_cast<std::size_t>(index)]);
-    if (sp.device)
+    if (deviceLost(sp.device))
+        sp.device.reset();
+    return sp.device != nullptr || openSelectedPort();
+}
+
+bool reopenPort() {
+    SerialPort& sp = serialPort();
+    if (sp.simulatedLink || (sp.device && !deviceLost(sp.device)))
         return true;
-    if (!portExists(index))
+    sp.device.reset();
+    if (!openSelectedPort())
         return false;
-    sp.device = platform().openSerial(index);
-    return sp.device != nullptr;
+    // A port opened afresh has the line set-up of the port it replaces.
+    if (sp.bitRate != 0)
+        sp.device->configure(sp.bitRate, formatOf(sp.lineParameters));
+    return true;
+}
+
+bool portLost() {
+    return deviceLost(serialPort().device);
+}
+
+std::string portProblemText() {
+    SerialPort& sp = serialPort();
+    if (sp.simulatedLink || (sp.device && !deviceLost(sp.device)))
+        return {};
+    SerialProblem problem = sp.problem;
+    if (sp.device) {
+        problem.fault = SerialFault::Gone;
+        problem.error = sp.device->goneError();
+    }
+    const int com = sp.portIndex + 1;
+    const std::string& path = problem.devicePath;
+    const char* reason = std::strerror(problem.error);
+    switch (problem.fault) {
+    case SerialFault::None:
+        return {};
+    case SerialFault::Busy:
+        if (problem.holderPid > 0 && !problem.holderName.empty())
+            return formatText(message(MsgPortInUse),
+                              {com, path, problem.holderName, problem.holderPid});
+        return formatText(message(MsgPortInUseUnknown), {com, path});
+    case SerialFault::NoPermission:
+        return formatText(message(MsgPortCannotOpen), {com, path, reason}) + "\r\n" +
+               formatText(message(MsgPortGroupFix), {problem.accessGroup, problem.accessGroup});
+    case SerialFault::Gone:
+        return formatText(message(MsgPortGone), {com, path, reason});
+    case SerialFault::Missing:
+    case SerialFault::Failed:
+        break;
+    }
+    return formatText(message(MsgPortCannotOpen), {com, path, reason});
+}
+
+std::string linkFailureText(const std::string& failure) {
+    std::string problem = portProblemText();
+    return problem.empty() ? failure : problem;
 }
 
 void closePorts() {
@@ -153,7 +221,7 @@ LinkResult waitTransmitterIdle(std::uint8_t value) {
         return value;
     // Without a port nothing is polled; the wait still lets time pass so that
     // callers that loop on their own counters come to an end.
-    if (!serialPort().device) {
+    if (!serialPort().device || portLost()) {
         idlePoint();
         return static_cast<LinkResult>(value | ResultFailed);
     }
@@ -197,7 +265,7 @@ LinkResult receiveByte(std::uint16_t timeoutTicks) {
     t.receiveTicks = timeoutTicks;
     PortPoller poller;
     std::uint8_t status = readLineStatus();
-    while (!(status & LsrDataReady) && t.receiveTicks != 0) {
+    while (!(status & LsrDataReady) && t.receiveTicks != 0 && !portLost()) {
         poller.pause();
         status = readLineStatus();
     }

@@ -51,8 +51,10 @@ constexpr std::uint16_t TransmitterWaitTicks = 4;
 
 struct SerialPort {
     int portIndex = 0;
-    // The open device of the selected port; null when it does not exist.
+    // The open device of the selected port; null when it could not be
+    // opened, and then problem says why.
     std::unique_ptr<SerialDevice> device;
+    SerialProblem problem;
     // Devices of the other ports, kept open while the link alternates.
     std::array<std::unique_ptr<SerialDevice>, 4> parked;
     int linkSpeedCode = SpeedCode115200;
@@ -76,10 +78,22 @@ inline bool traceOn() {
     return serialPort().linkTrace == LinkTrace::On;
 }
 
-// Selects port 0..3 (index masked); false when the port does not exist
-// (no device), in which case the link addresses no port until another is
-// selected. Keeps the devices of ports already opened.
+// Selects port 0..3 (index masked); false when the port cannot be opened
+// (no device, no right to it, held by another program), in which case the
+// link addresses no port until another is selected. Keeps the devices of
+// ports already opened; one that went away is opened afresh.
 bool selectPort(int index);
+// At the start of an operation: the selected port, when it could not be
+// opened or went away, is opened again (an adapter plugged back in, a port
+// another program let go). True when it has a device now.
+bool reopenPort();
+// True when the selected port's device went away while open.
+bool portLost();
+// Why the selected port cannot be used (held by whom, the system's reason
+// and the fix, gone); empty when it can, or the link is simulated.
+std::string portProblemText();
+// The port's problem when it has one, else the failure text given.
+std::string linkFailureText(const std::string& failure);
 // True when the port index names an existing port.
 bool portExists(int index);
 // Closes every open port device, so the next selection opens it afresh

@@ -28,7 +28,7 @@ void clearRowsFrom(int from, int to) {
 bool askRetry(const std::string& failure) {
     clearRowsFrom(TransferTitleRow + 1, ScreenRows);
     gotoXY(1, TransferTitleRow + 2);
-    writeMarkup(formatText(message(MsgRetryFormat), {failure}));
+    writeMarkup(formatText(message(MsgRetryFormat), {linkFailureText(failure)}));
     return askYesNo(message(MsgYesNoLetters)) == AnswerYes;
 }
 

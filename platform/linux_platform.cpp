@@ -463,7 +463,8 @@ void LinuxPlatform::idle() {
         fds.push_back({fd, POLLOUT, 0});
     timespec timeout{static_cast<time_t>(timeoutNs / NsPerSecond),
                      static_cast<long>(timeoutNs % NsPerSecond)};
-    ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+    if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) > 0)
+        noteSerialEvents(fds);
     pumpInput();
 }
 
@@ -600,10 +601,14 @@ std::string serialDevicePath(int portIndex) {
 
 } // namespace
 
-std::unique_ptr<SerialDevice> LinuxPlatform::openSerial(int portIndex) {
-    if (portIndex < 0 || portIndex >= SerialPorts)
+std::unique_ptr<SerialDevice> LinuxPlatform::openSerial(int portIndex, SerialProblem& problem) {
+    if (portIndex < 0 || portIndex >= SerialPorts) {
+        problem = SerialProblem{};
+        problem.fault = SerialFault::Missing;
+        problem.error = ENODEV;
         return nullptr;
-    return LinuxSerialDevice::open(serialDevicePath(portIndex));
+    }
+    return LinuxSerialDevice::open(serialDevicePath(portIndex), &problem);
 }
 
 bool LinuxPlatform::serialPortExists(int portIndex) {

@@ -112,7 +112,7 @@ class LinuxPlatform final : public Platform {
     bool printerWrite(const void* data, std::size_t length) override;
     void printerClose() override;
 
-    std::unique_ptr<SerialDevice> openSerial(int portIndex) override;
+    std::unique_ptr<SerialDevice> openSerial(int portIndex, SerialProblem& problem) override;
     bool serialPortExists(int portIndex) override;
 
     HostFiles& files() { return files_; }

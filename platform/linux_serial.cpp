@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -45,10 +47,55 @@ constexpr SpeedRow kSpeeds[] = {
 };
 // clang-format on
 
-// The devices open now, so that a wait for input can include them.
-std::set<const LinuxSerialDevice*>& openDevices() {
-    static std::set<const LinuxSerialDevice*> devices;
-    return devices;
+// The devices open now, so that a wait for input can include them. Never
+// destroyed: a port closed by a static destructor still finds it.
+std::set<LinuxSerialDevice*>& openDevices() {
+    static auto* devices = new std::set<LinuxSerialDevice*>;
+    return *devices;
+}
+
+// The group whose members may open the device: its own group where that
+// grants reading and writing, else the one Debian gives serial ports.
+std::string accessGroupOf(const std::string& path) {
+    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & GroupReadWrite) == GroupReadWrite &&
+        st.st_gid != 0) {
+        if (const group* g = ::getgrgid(st.st_gid))
+            return g->gr_name;
+    }
+    return "dialout";
+}
+
+void setBusy(SerialProblem& problem, pid_t holder) {
+    problem.fault = SerialFault::Busy;
+    problem.error = EBUSY;
+    problem.holderPid = holder;
+    problem.holderName = holder > 0 ? processName(holder) : std::string();
+}
+
+void describeOpenFailure(const std::string& path, int error, SerialProblem& problem) {
+    problem.error = error;
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        problem.fault = SerialFault::Missing;
+        return;
+    case EACCES:
+    case EPERM:
+        problem.fault = SerialFault::NoPermission;
+        problem.accessGroup = accessGroupOf(path);
+        return;
+    case EBUSY: { // held in exclusive mode (TIOCEXCL)
+        struct stat st {};
+        bool known = ::stat(path.c_str(), &st) == 0;
+        setBusy(problem, known ? deviceHolder(st.st_dev, st.st_ino, st.st_rdev) : 0);
+        return;
+    }
+    default:
+        problem.fault = SerialFault::Failed;
+    }
 }
 
 std::int64_t monotonicNs() {
@@ -83,11 +130,21 @@ void makeRaw(termios& t) {
 
 } // namespace
 
-std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::open(const std::string& devicePath) {
+std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::open(const std::string& devicePath,
+                                                           SerialProblem* problem,
+                                                           const std::string& lockDir) {
+    SerialProblem unused;
+    SerialProblem& why = problem != nullptr ? *problem : unused;
+    why = SerialProblem{};
+    why.devicePath = devicePath;
     int fd = openDevice(devicePath);
-    if (fd < 0)
+    if (fd < 0) {
+        describeOpenFailure(devicePath, errno, why);
         return nullptr;
+    }
     std::unique_ptr<LinuxSerialDevice> device(new LinuxSerialDevice(fd));
+    if (!device->lock(devicePath, lockDir, why))
+        return nullptr;
     device->outputQueue_ = !isPtySlave(fd);
     termios t{};
     if (::tcgetattr(fd, &t) == 0) {
@@ -101,21 +158,73 @@ std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::open(const std::string& de
     return device;
 }
 
-LinuxSerialDevice::LinuxSerialDevice(int fd) : fd_(fd) {
+LinuxSerialDevice::LinuxSerialDevice(int fd) : fd_(fd), owner_(::getpid()) {
     openDevices().insert(this);
 }
 
 LinuxSerialDevice::~LinuxSerialDevice() {
+    closeDevice();
     openDevices().erase(this);
-    if (fd_ >= 0)
-        ::close(fd_);
+}
+
+bool LinuxSerialDevice::lock(const std::string& devicePath, const std::string& lockDir,
+                             SerialProblem& problem) {
+    struct stat st {};
+    // Only a terminal line is a port others may want (not /dev/null).
+    if (::fstat(fd_, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd_))
+        return true;
+    deviceNumber_ = st.st_rdev;
+    for (const LinuxSerialDevice* other : openDevices())
+        if (other != this && other->locked_ && other->deviceNumber_ == deviceNumber_ &&
+            other->owner_ == owner_)
+            return true;
+    // flock first: between programs that use it, only one at a time
+    // looks at (and clears) the lock file.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        setBusy(problem, deviceHolder(st.st_dev, st.st_ino, st.st_rdev));
+        return false;
+    }
+    std::string lockFile = uucpLockFile(lockDir, devicePath);
+    pid_t holder = 0;
+    UucpLock taken = takeUucpLock(lockFile, holder);
+    if (taken == UucpLock::Held) {
+        setBusy(problem, holder);
+        return false;
+    }
+    if (taken == UucpLock::Taken)
+        lockFile_ = lockFile;
+    locked_ = true;
+    return true;
+}
+
+void LinuxSerialDevice::closeDevice() {
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    if (!locked_)
+        return;
+    locked_ = false;
+    // Another port of this program on the same device keeps it locked.
+    for (LinuxSerialDevice* other : openDevices()) {
+        if (other != this && other->fd_ >= 0 && other->deviceNumber_ == deviceNumber_ &&
+            other->owner_ == owner_ && ::flock(other->fd_, LOCK_EX | LOCK_NB) == 0) {
+            other->locked_ = true;
+            other->lockFile_ = std::move(lockFile_);
+            lockFile_.clear();
+            return;
+        }
+    }
+    if (!lockFile_.empty())
+        dropUucpLock(lockFile_);
+    lockFile_.clear();
 }
 
 SerialWaitSet LinuxSerialDevice::waitSet() const {
     SerialWaitSet set;
     if (!received_.empty())
         set.dataBuffered = true;
-    if (gone_)
+    if (gone_ || hangUpSeen_)
         return set;
     set.readFds.push_back(fd_);
     if (!transmit_.empty())
@@ -124,6 +233,16 @@ SerialWaitSet LinuxSerialDevice::waitSet() const {
     if (outputQueue_ && ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0)
         set.drainNs = queued * BitsPerCharacter * NsPerSecond / bitRate_;
     return set;
+}
+
+void noteSerialEvents(const std::vector<pollfd>& fds) {
+    for (const pollfd& p : fds) {
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
+            continue;
+        for (LinuxSerialDevice* device : openDevices())
+            if (device->descriptor() == p.fd)
+                device->noteHangUp();
+    }
 }
 
 SerialWaitSet serialWaitSet() {
@@ -161,13 +280,14 @@ bool LinuxSerialDevice::configure(int bitRate, LineFormat format) {
     return true;
 }
 
-void LinuxSerialDevice::markGone() {
+void LinuxSerialDevice::markGone(int error) {
     gone_ = true;
+    goneError_ = error;
     transmit_.clear();
     raw_.clear();
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    // Unlocked now, not at exit: the device may come back under the same
+    // name (an adapter plugged in again, a new pty) for another program.
+    closeDevice();
 }
 
 void LinuxSerialDevice::readAhead() {
@@ -183,7 +303,7 @@ void LinuxSerialDevice::readAhead() {
     // device that streams) must not keep a status poll from returning, and
     // the kernel holds the rest until the next look.
     char chunk[ReadChunk];
-    bool hungUp = false;
+    int hangUpError = 0;
     for (;;) {
         ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) {
@@ -195,9 +315,11 @@ void LinuxSerialDevice::readAhead() {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             quietUntilNs_ =
                 now + std::min(BitsPerCharacter / 2 * NsPerSecond / bitRate_, MaxQuietLookNs);
+            hangUpSeen_ = false;
             break;
         }
-        hungUp = true;
+        // A hung-up line reads as the end of the file.
+        hangUpError = n == 0 ? EIO : errno;
         break;
     }
     std::size_t i = 0;
@@ -226,8 +348,8 @@ void LinuxSerialDevice::readAhead() {
             overrun_ = true;
     }
     raw_.erase(0, i);
-    if (hungUp)
-        markGone();
+    if (hangUpError != 0)
+        markGone(hangUpError);
 }
 
 void LinuxSerialDevice::flushTransmit() {
@@ -241,7 +363,7 @@ void LinuxSerialDevice::flushTransmit() {
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
-        markGone();
+        markGone(n == 0 ? EIO : errno);
     }
 }
 

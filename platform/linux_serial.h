@@ -1,16 +1,21 @@
 // A serial port over a host terminal device (a UART, a USB adapter or a
 // pty), seen through the registers the UART driver polls. Received bytes
 // are read ahead without blocking; with parity checking on, the host marks
-// bad bytes and they surface as line-status error bits. A device that goes
-// away reports no data and swallows writes.
+// bad bytes and they surface as line-status error bits. A terminal device
+// is locked while open (platform/linux_serial_lock.h). A device that goes
+// away (a read or write fails, the line hangs up) is closed and unlocked at
+// once; it then reports no data, swallows writes and says why it went.
 #pragma once
 
+#include "platform/linux_serial_lock.h"
 #include "platform/platform.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace vok {
@@ -28,8 +33,12 @@ struct SerialWaitSet {
 class LinuxSerialDevice final : public SerialDevice {
   public:
     // Opens the device without blocking and without making it the
-    // controlling terminal, in raw mode; null when it cannot be opened.
-    static std::unique_ptr<LinuxSerialDevice> open(const std::string& devicePath);
+    // controlling terminal, locked, in raw mode; null, with the reason in
+    // problem, when it cannot be opened or another program holds it. A
+    // device this program holds already (two ports on one device) is shared.
+    static std::unique_ptr<LinuxSerialDevice> open(const std::string& devicePath,
+                                                   SerialProblem* problem = nullptr,
+                                                   const std::string& lockDir = SerialLockDir);
     ~LinuxSerialDevice() override;
     LinuxSerialDevice(const LinuxSerialDevice&) = delete;
     LinuxSerialDevice& operator=(const LinuxSerialDevice&) = delete;
@@ -44,19 +53,32 @@ class LinuxSerialDevice final : public SerialDevice {
 
     // True once the device has hung up or vanished.
     bool gone() const { return gone_; }
+    int goneError() const override { return gone_ ? goneError_ : 0; }
+    // A wait saw the line hang up: it leaves the wait set until the next
+    // look finds out what is left to read.
+    void noteHangUp() { hangUpSeen_ = true; }
+    int descriptor() const { return fd_; }
     SerialWaitSet waitSet() const;
 
   private:
     explicit LinuxSerialDevice(int fd);
+    bool lock(const std::string& devicePath, const std::string& lockDir, SerialProblem& problem);
+    void closeDevice();
     void readAhead();
     void flushTransmit();
-    void markGone();
+    void markGone(int error);
 
     struct Received {
         std::uint8_t byte;
         std::uint8_t errors;
     };
     int fd_;
+    dev_t deviceNumber_ = 0; // of a terminal device, else 0
+    pid_t owner_;            // a forked child is another program
+    bool locked_ = false;    // this object holds the flock (and lockFile_)
+    std::string lockFile_;   // the UUCP lock file it made, if any
+    bool hangUpSeen_ = false;
+    int goneError_ = 0;
     int bitRate_ = 9600;
     bool modemLines_ = true;  // false once the device refused them
     bool outputQueue_ = true; // false for a pty, whose writes never queue
@@ -73,5 +95,7 @@ class LinuxSerialDevice final : public SerialDevice {
 bool serialDeviceOpens(const std::string& devicePath);
 // The wait set of every serial device open now.
 SerialWaitSet serialWaitSet();
+// Passes on what a wait saw on serial descriptors (hang-ups).
+void noteSerialEvents(const std::vector<pollfd>& fds);
 
 } // namespace vok

@@ -105,11 +105,33 @@ constexpr std::uint8_t LsrTransmitterEmpty = 0x40;
 
 enum class LineFormat { SevenEven, EightNone };
 
+// Why a serial port could not be opened, or stopped working.
+enum class SerialFault {
+    None,
+    Missing,      // no such device (never there, or unplugged)
+    NoPermission, // the user may not open it
+    Busy,         // another program holds it
+    Failed,       // any other refusal of the open
+    Gone,         // it was open and went away (adapter pulled, line hung up)
+};
+
+struct SerialProblem {
+    SerialFault fault = SerialFault::None;
+    int error = 0; // errno of the failing call
+    std::string devicePath;
+    int holderPid = 0; // Busy: the holding process, 0 when unknown
+    std::string holderName;
+    std::string accessGroup; // NoPermission: the group that may open it
+};
+
 // One serial port as the UART driver sees it, emulated over the host's
 // device. All calls are non-blocking.
 class SerialDevice {
   public:
     virtual ~SerialDevice() = default;
+    // errno of the failure that ended the device (EIO, ENXIO, ...); 0 while
+    // it works.
+    virtual int goneError() const { return 0; }
     // Sets bit rate and line format; false when the device refuses.
     virtual bool configure(int bitRate, LineFormat format) = 0;
     // Line status: data ready, line errors, transmitter empty.
@@ -249,8 +271,9 @@ class Platform {
     virtual void printerClose() = 0;
 
     // --- Serial ports ----------------------------------------------------
-    // Opens COM1..COM4 (index 0..3); null when the port does not exist.
-    virtual std::unique_ptr<SerialDevice> openSerial(int portIndex) = 0;
+    // Opens COM1..COM4 (index 0..3), locked against other programs; null,
+    // with the reason in problem, when it cannot be opened.
+    virtual std::unique_ptr<SerialDevice> openSerial(int portIndex, SerialProblem& problem) = 0;
     // True when the port's device can be opened (a "BIOS base address").
     virtual bool serialPortExists(int portIndex) = 0;
 };

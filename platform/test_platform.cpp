@@ -1,6 +1,7 @@
 // The in-memory platform of the tests.
 #include "platform/test_platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,10 +241,19 @@ bool TestPlatform::printerWrite(const void* data, std::size_t length) {
     return true;
 }
 
-std::unique_ptr<SerialDevice> TestPlatform::openSerial(int portIndex) {
-    if (portIndex < 0 || portIndex > 3 || !serialPorts[portIndex] || !serialFactory)
-        return nullptr;
-    return serialFactory(portIndex);
+std::unique_ptr<SerialDevice> TestPlatform::openSerial(int portIndex, SerialProblem& problem) {
+    problem = SerialProblem{};
+    problem.devicePath = "/dev/ttyS" + std::to_string(portIndex);
+    std::unique_ptr<SerialDevice> device;
+    if (serialRefusal.fault != SerialFault::None)
+        problem = serialRefusal;
+    else if (portIndex >= 0 && portIndex <= 3 && serialPorts[portIndex] && serialFactory)
+        device = serialFactory(portIndex);
+    if (!device && problem.fault == SerialFault::None) {
+        problem.fault = SerialFault::Missing;
+        problem.error = ENOENT;
+    }
+    return device;
 }
 
 bool TestPlatform::serialPortExists(int portIndex) {

@@ -125,10 +125,12 @@ class TestPlatform : public Platform {
     bool printerWrite(const void* data, std::size_t length) override;
     void printerClose() override {}
 
-    std::unique_ptr<SerialDevice> openSerial(int portIndex) override;
+    std::unique_ptr<SerialDevice> openSerial(int portIndex, SerialProblem& problem) override;
     bool serialPortExists(int portIndex) override;
     // Serial devices handed out by openSerial, when a test installs a factory.
     std::function<std::unique_ptr<SerialDevice>(int)> serialFactory;
+    // What openSerial reports when a port it would open is refused.
+    SerialProblem serialRefusal;
     bool serialPorts[4] = {false, false, false, false};
 
     CursorShape cursorShape = CursorShape::Normal;

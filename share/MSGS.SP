@@ -573,3 +573,13 @@
 "Fichas recuperadas de una llamada interrumpida: %s"
 ; 395: a command-line dial-out that needs cards names no card file.
 "Llamada: indique el fichero de fichas (/f: o /sr:&NOMBRE)"
+; 396: serial port held by another program: COM number, device, program, process id.
+"COM%d (%s) est  en uso por %s (proceso %d)"
+; 397: serial port held by a program not known: COM number, device.
+"COM%d (%s) est  en uso por otro programa"
+; 398: serial port not opened: COM number, device, the system reason.
+"COM%d (%s) no se puede abrir: %s"
+; 399: how to get the right to open serial ports: the group, twice.
+"Entre en el grupo %s: sudo usermod -aG %s $USER y vuelva a iniciar la sesi¢n"
+; 400: serial device gone while in use: COM number, device, the system reason.
+"COM%d (%s) ha desaparecido: %s. Con‚ctelo de nuevo y vuelva a intentarlo"

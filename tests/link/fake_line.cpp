@@ -1,6 +1,8 @@
 // The in-memory serial line of the link tests.
 #include "fake_line.h"
 
+#include <cerrno>
+
 namespace vok::test {
 
 namespace {
@@ -20,6 +22,11 @@ void PeerLine::queueText(const std::string& text, unsigned delayTicks) {
 
 void PeerLine::take(std::uint8_t byte) {
     sent += static_cast<char>(byte);
+    if (unplugAfterBytes >= 0 && sent.size() >= static_cast<std::size_t>(unplugAfterBytes)) {
+        unplugged = true;
+        unplugAfterBytes = -1;
+        return;
+    }
     if (byte == Enq && partial.empty()) {
         ++probes;
         probeRates.push_back(bitRate);
@@ -79,8 +86,16 @@ bool PeerDevice::configure(int bitRate, LineFormat format) {
     return true;
 }
 
+int PeerDevice::goneError() const {
+    if (line_->unplugged && goneError_ == 0)
+        goneError_ = EIO;
+    return goneError_;
+}
+
 std::uint8_t PeerDevice::lineStatus() {
     ++line_->deviceCalls;
+    if (goneError() != 0)
+        return LsrHoldingEmpty | LsrTransmitterEmpty;
     bool busy = line_->transmitterStuck || line_->busyLooksLeft > 0;
     if (line_->busyLooksLeft > 0)
         --line_->busyLooksLeft;
@@ -102,6 +117,8 @@ std::uint8_t PeerDevice::readByte() {
 
 void PeerDevice::writeByte(std::uint8_t b) {
     ++line_->deviceCalls;
+    if (goneError() != 0)
+        return;
     line_->busyLooksLeft = line_->busyLooksAfterWrite;
     line_->take(b);
 }
@@ -113,7 +130,7 @@ void PeerDevice::setModemControl(std::uint8_t mcr) {
 
 FakePorts::FakePorts(TestPlatform& platform) : tp(platform) {
     tp.serialFactory = [this](int index) -> std::unique_ptr<SerialDevice> {
-        if (!line[index])
+        if (!line[index] || line[index]->unplugged)
             return nullptr;
         return std::make_unique<PeerDevice>(line[index]);
     };

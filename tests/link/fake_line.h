@@ -48,6 +48,10 @@ struct PeerLine {
     };
     std::deque<Pending> toPc;
     bool transmitterStuck = false;
+    // The device is pulled out (its devices go away, none opens) once the
+    // PC has sent this many bytes; unplugged until the test plugs it in.
+    int unplugAfterBytes = -1;
+    bool unplugged = false;
     // Like a UART, the transmitter shows busy for this many looks after a
     // write; error bits shown in every line status.
     int busyLooksAfterWrite = 0;
@@ -87,9 +91,12 @@ class PeerDevice : public SerialDevice {
     std::uint8_t readByte() override;
     void writeByte(std::uint8_t b) override;
     void setModemControl(std::uint8_t mcr) override;
+    int goneError() const override;
 
   private:
     std::shared_ptr<PeerLine> line_;
+    // Once gone, a device stays gone: a plugged-in device is a new one.
+    mutable int goneError_ = 0;
 };
 
 // Connects the ports of the test platform to peer lines; a port without a

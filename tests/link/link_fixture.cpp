@@ -1,6 +1,7 @@
 #include "link_fixture.h"
 
 #include "core/message_catalog.h"
+#include "core/message_numbers.h"
 #include "core/options.h"
 #include "core/process.h"
 #include "core/timer.h"
@@ -44,6 +45,11 @@ std::map<int, std::string> linkMessages() {
         {292, "TMDRE"},
         {322, "SBMPT"},
         {323, "ERROR: "},
+        {MsgPortInUse, "COM%d (%s) is in use by %s (process %d)"},
+        {MsgPortInUseUnknown, "COM%d (%s) is in use by another program"},
+        {MsgPortCannotOpen, "COM%d (%s) cannot be opened: %s"},
+        {MsgPortGroupFix, "Join the %s group: sudo usermod -aG %s $USER, then log in again"},
+        {MsgPortGone, "COM%d (%s) has gone away: %s. Plug it in again, then try again"},
     };
 }
 

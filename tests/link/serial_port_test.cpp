@@ -3,11 +3,14 @@
 #include "core/options.h"
 #include "core/recovery.h"
 #include "core/timer.h"
+#include "link/connection.h"
 #include "link/serial_port.h"
 #include "link_fixture.h"
 #include "ui/keyboard.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace vok {
 namespace {
@@ -203,6 +206,105 @@ TEST_F(LinkTest, PortsKeepTheirDevicesWhileTheLinkAlternates) {
     EXPECT_EQ(com2->sent, "");
     EXPECT_FALSE(selectPort(2)) << "COM3 has no device";
     EXPECT_TRUE(sendByte(5) & ResultFailed);
+}
+
+// Each refusal of the open is said with its reason (and, for a port the
+// user may not open, the fix) at once, with no probe sent; once the port is
+// free the next operation opens it.
+TEST_F(LinkTest, APortThatCannotBeOpenedSaysWhyAndIsOpenedOnceFree) {
+    auto refusal = [](SerialFault fault, int error, int pid, const char* name) {
+        SerialProblem p;
+        p.fault = fault;
+        p.error = error;
+        p.devicePath = "/dev/ttyUSB0";
+        p.holderPid = pid;
+        p.holderName = name;
+        p.accessGroup = fault == SerialFault::NoPermission ? "dialout" : "";
+        return p;
+    };
+    // clang-format off
+    struct Case { SerialProblem problem; const char* text; };
+    const Case cases[] = {
+        {refusal(SerialFault::Busy, EBUSY, 4242, "minicom"),
+         "COM1 (/dev/ttyUSB0) is in use by minicom (process 4242)"},
+        {refusal(SerialFault::Busy, EBUSY, 0, ""),
+         "COM1 (/dev/ttyUSB0) is in use by another program"},
+        {refusal(SerialFault::NoPermission, EACCES, 0, ""),
+         "COM1 (/dev/ttyUSB0) cannot be opened: Permission denied\r\n"
+         "Join the dialout group: sudo usermod -aG dialout $USER, then log in again"},
+        {refusal(SerialFault::Missing, ENOENT, 0, ""),
+         "COM1 (/dev/ttyUSB0) cannot be opened: No such file or directory"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        closePorts();
+        tp.serialRefusal = c.problem;
+        com1->answerRate = -1;
+        com1->sent.clear();
+        EXPECT_FALSE(selectPort(0));
+        unsigned start = tp.virtualTicks;
+        EXPECT_EQ(connect(SpeedCode115200, ConnectQuiet), ConnectTransmitterStuck);
+        EXPECT_LE(tp.virtualTicks - start, 1u) << c.text;
+        EXPECT_EQ(com1->sent, "") << c.text;
+        EXPECT_EQ(portProblemText(), c.text);
+        EXPECT_EQ(linkFailureText("No answer"), c.text);
+
+        tp.serialRefusal = SerialProblem{};
+        EXPECT_EQ(connect(SpeedCode115200, ConnectQuiet), ConnectOk) << c.text;
+        EXPECT_EQ(portProblemText(), "");
+        EXPECT_EQ(linkFailureText("No answer"), "No answer");
+    }
+}
+
+// A device pulled out in the middle of the probe ends it at once, not
+// after every bit rate's probes; plugged in again, the next operation finds
+// it.
+TEST_F(LinkTest, ADeviceThatGoesAwayIsReportedAtOnceAndFoundAgain) {
+    com1->answerRate = 0; // a silent organiser: the probe would run its course
+    com1->unplugAfterBytes = 3;
+    unsigned start = tp.virtualTicks;
+    EXPECT_EQ(connect(SpeedCode115200, ConnectQuiet), ConnectPortLost);
+    unsigned lostAfter = tp.virtualTicks - start;
+    EXPECT_LE(lostAfter, 2 * ProbeAnswerTicks * 3u);
+    EXPECT_EQ(com1->sent, "\x05\x05\x05");
+    EXPECT_TRUE(portLost());
+    EXPECT_EQ(portProblemText(), "COM1 (/dev/ttyS0) has gone away: Input/output error. Plug it "
+                                 "in again, then try again");
+    EXPECT_TRUE(receiveByte(100) & ResultFailed);
+    EXPECT_LE(tp.virtualTicks - start, lostAfter + 1) << "a lost port is not waited for";
+
+    // Still out: the next operation says so without waiting.
+    EXPECT_EQ(connect(SpeedCode115200, ConnectQuiet), ConnectTransmitterStuck);
+    EXPECT_EQ(portProblemText(), "COM1 (/dev/ttyS0) cannot be opened: No such file or directory");
+
+    com1->unplugged = false;
+    com1->answerRate = -1;
+    EXPECT_EQ(connect(SpeedCode115200, ConnectQuiet), ConnectOk);
+    EXPECT_FALSE(portLost());
+    EXPECT_EQ(portProblemText(), "");
+
+    // A port set up before it was lost gets its line set-up back.
+    setLine(LineEightNoneOne, SpeedCode19200);
+    com1->unplugged = true;
+    EXPECT_TRUE(portLost());
+    com1->unplugged = false;
+    ASSERT_TRUE(reopenPort());
+    EXPECT_EQ(com1->bitRate, 19200);
+    EXPECT_EQ(com1->format, LineFormat::EightNone);
+}
+
+// Alternating between ports, a parked device that went away is opened
+// afresh when its port is selected again.
+TEST_F(LinkTest, ALostParkedDeviceIsOpenedAfreshOnSelection) {
+    auto com2 = ports.add(1);
+    ASSERT_TRUE(selectPort(1));
+    com1->unplugged = true;
+    EXPECT_FALSE(selectPort(0)) << "still out";
+    com1->unplugged = false;
+    ASSERT_TRUE(selectPort(0));
+    EXPECT_FALSE(portLost());
+    sendByte(5);
+    EXPECT_EQ(com1->sent, "\x05");
 }
 
 } // namespace

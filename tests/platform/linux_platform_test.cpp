@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -199,14 +201,18 @@ TEST_F(LinuxPlatformTest, SerialPortsFollowTheirSettings) {
     LinuxPlatform p;
     setenv("VOKPC_COM2", "/dev/null", 1);
     EXPECT_TRUE(p.serialPortExists(1));
-    auto device = p.openSerial(1);
+    SerialProblem problem;
+    auto device = p.openSerial(1, problem);
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(device->configure(9600, LineFormat::SevenEven)) << "/dev/null is no terminal";
     setenv("VOKPC_COM2", "/dev/vokpc-no-such-port", 1);
     EXPECT_FALSE(p.serialPortExists(1));
-    EXPECT_EQ(p.openSerial(1), nullptr);
+    EXPECT_EQ(p.openSerial(1, problem), nullptr);
+    EXPECT_EQ(problem.fault, SerialFault::Missing);
+    EXPECT_EQ(problem.error, ENOENT);
+    EXPECT_EQ(problem.devicePath, "/dev/vokpc-no-such-port");
     EXPECT_FALSE(p.serialPortExists(4));
-    EXPECT_EQ(p.openSerial(-1), nullptr);
+    EXPECT_EQ(p.openSerial(-1, problem), nullptr);
 }
 
 TEST_F(LinuxPlatformTest, VideoModeSevenIsMonochromeAndClearsTheScreen) {
