@@ -389,11 +389,11 @@ TEST(VokorgBinary, ModemAndRemoteOrganisersFromTheCommandLine) {
     std::ofstream(dir / "state" / "cards.txt") << "00001\tONE\n00002\tTWO\n";
     std::ofstream(dir / "berlin" / "organiser.txt") << "card_password=BERLIN\n";
     std::ofstream(dir / "berlin" / "cards.txt") << "00009\tOLD\n";
-    Spawned child = spawnVokorg({"--state", (dir / "state").string(), "--sync-state", "--remote",
-                                 "0301234=" + (dir / "berlin").string(), "--dial",
-                                 "0301234=nak,connect:150", "--verdict", "0301234=ack:200+ack:100",
-                                 "--remote", "0049=" + (dir / "bonn").string(), "--stray",
-                                 "0049=nak:50", "--dial", "0039=silent", "--dial", "0033=nak:0"});
+    Spawned child = spawnVokorg(
+        {"--state", (dir / "state").string(), "--sync-state", "--remote",
+         "0301234=" + (dir / "berlin").string(), "--dial", "0301234=nak,connect:150", "--verdict",
+         "0301234=ack:200+ack:100", "--remote", "0049=" + (dir / "bonn").string(), "--stray",
+         "0049=nak:50", "--dial", "0039=silent", "--dial", "0033=nak:0", "--relay", "0301234=100"});
     ASSERT_GT(child.pid, 0);
     std::string line = firstLine(child.stdoutFd, 5000);
     ASSERT_EQ(line.rfind("PTY /dev/pts/", 0), 0u) << line;
@@ -407,7 +407,8 @@ TEST(VokorgBinary, ModemAndRemoteOrganisersFromTheCommandLine) {
         EXPECT_EQ(slave.exchange("DRI\r", 1), Ack);
         EXPECT_EQ(slave.exchange("T030 1234\r", 1), Ack); // the re-dial connects
         EXPECT_EQ(slave.exchange("SRM\r", 1), Ack);
-        EXPECT_EQ(slave.exchange("HELLO BERLIN\r", 1), Ack);
+        EXPECT_EQ(slave.exchange("HELLO BERLIN\r", 1, 50), ""); // relayed: 100 ms late
+        EXPECT_EQ(slave.exchange("", 1), Ack);
         EXPECT_EQ(slave.exchange("SUD\r", 1), Ack);
         EXPECT_EQ(slave.exchange("", 1), Ack); // the verdict, unsolicited
         OrganiserState berlin;

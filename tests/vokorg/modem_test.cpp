@@ -47,6 +47,7 @@ constexpr ModemOption RemoteDir = ModemOption::Remote;
 constexpr ModemOption Dial = ModemOption::Dial;
 constexpr ModemOption VerdictOf = ModemOption::Verdict;
 constexpr ModemOption Stray = ModemOption::Stray;
+constexpr ModemOption Relay = ModemOption::Relay;
 
 } // namespace
 
@@ -78,6 +79,9 @@ TEST(VokorgModemOptions, ParsesTheDialTable) {
         {{{RemoteDir, "030=/tmp/a"}, {VerdictOf, "030=maybe"}}, false},
         {{{RemoteDir, "030=/tmp/a"}, {Stray, "030=nak:250"}}, true},
         {{{RemoteDir, "030=/tmp/a"}, {Stray, "030=silent"}}, false},
+        {{{RemoteDir, "030=/tmp/a"}, {Relay, "030=2500"}}, true},
+        {{{RemoteDir, "030=/tmp/a"}, {Relay, "030=-1"}}, false},
+        {{{Dial, "0033=nak"}, {Relay, "0033=100"}}, false},
     };
     for (const Case& c : cases) {
         std::vector<RemoteOrganiser> remotes;
@@ -324,4 +328,35 @@ TEST_F(VokorgModem, RemoteUpdateCardByCard) {
     EXPECT_EQ(send(Etb), Ack);
     EXPECT_EQ(berlin.state.cards, (CardMap{{1, "NEW ONE"}, {2, "TWO"}, {3, "THREE"}}));
     EXPECT_EQ(org.state.cards.size(), 3u); // the local index is untouched
+}
+
+TEST_F(VokorgModem, RelayedAnswersComeWhenTheRemoteHasAnswered) {
+    table({{RemoteDir, "030=/r/a"}, {Relay, "030=2500"}});
+    remote("030").state.cards = {{1, "ONE"}};
+    org.state.cards = {{2, "TWO"}};
+    connect("030");
+    EXPECT_EQ(cmd("DRR"), Ack); // the opening is the local organiser's own
+    EXPECT_EQ(del(1), "");
+    EXPECT_TRUE(remote("030").state.cards.empty());
+    EXPECT_EQ(send(Etb), ""); // nothing but ESC until the remote has answered
+    EXPECT_EQ(after(2499), "");
+    EXPECT_EQ(after(1), Ack);
+    EXPECT_EQ(lastLog(), "TX ACK (relayed from 030)");
+    EXPECT_EQ(send(Etb), Ack);
+    EXPECT_EQ(cmd("SRR"), Ack);
+    EXPECT_EQ(cmd(buildCheckCommand('S', 7)), "");
+    EXPECT_EQ(after(2500), Nak); // a refusal comes as late
+    EXPECT_EQ(cmd(buildCheckCommand('S', 2)), "");
+    EXPECT_EQ(after(2500), Ack);
+    EXPECT_EQ(send(Etb), Ack);
+    EXPECT_EQ(cmd("SRM"), Ack);
+    EXPECT_EQ(cmd("HELLO"), "");
+    EXPECT_EQ(after(2500), Ack);
+    EXPECT_EQ(cmd("SVR"), Ack); // the log-in is not relayed
+    EXPECT_EQ(cmd("0000"), Ack);
+    EXPECT_EQ(cmd("SRM"), Ack);
+    EXPECT_EQ(cmd("LOST"), "");
+    EXPECT_EQ(send(Esc), ""); // hanging up drops the held answer
+    EXPECT_EQ(after(5000), "");
+    EXPECT_EQ(remote("030").state.cards, (CardMap{{2, "TWO"}}));
 }

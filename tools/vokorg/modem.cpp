@@ -157,6 +157,11 @@ bool parseModemOption(ModemOption option, std::string_view text,
             return true;
         error = "expected none or STEP[+STEP...], each ack[:MS] or nak[:MS]";
         return false;
+    case ModemOption::Relay:
+        if (parseDelay(value, remote.relayMs))
+            return true;
+        error = "expected a delay in ms, 0 to " + std::to_string(MaxModemDelayMs);
+        return false;
     case ModemOption::Stray: {
         ModemByte stray;
         if (!parseTimedByte(value, stray)) {
@@ -194,7 +199,7 @@ bool checkRemotes(const std::vector<RemoteOrganiser>& remotes, const std::string
         bool connects = false;
         for (const DialOutcome& outcome : remote.dials)
             connects = connects || outcome.kind == DialOutcomeKind::Connect;
-        if (connects || remote.stray || remote.dials.empty()) {
+        if (connects || remote.stray || remote.relayMs > 0 || remote.dials.empty()) {
             error = "number " + remote.number + " connects or reports: it needs --remote " +
                     remote.number + "=DIR";
             return false;

@@ -47,6 +47,7 @@ struct RemoteOrganiser {
     // After each "SUD": the verdict, then any further bytes; empty: none ever.
     std::vector<ModemByte> verdict{{CtlAck, DefaultReportDelayMs}};
     std::optional<ModemByte> stray; // sent once per connection, whatever is awaited
+    int relayMs = 0;                // how late the remote answers each 'D', 'S' and message text
 };
 
 enum class ModemOption {
@@ -54,6 +55,7 @@ enum class ModemOption {
     Dial,    // NUMBER=OUTCOME[,OUTCOME...]
     Verdict, // NUMBER=none | STEP[+STEP...]
     Stray,   // NUMBER=ack|nak[:MS]
+    Relay,   // NUMBER=MS
 };
 
 // Adds one option's NUMBER=VALUE to the table; false with a message.
@@ -61,7 +63,7 @@ bool parseModemOption(ModemOption option, std::string_view text,
                       std::vector<RemoteOrganiser>& remotes, std::string& error);
 
 // Checks the table as a whole: a number that connects, or has a verdict or a
-// stray byte, needs a --remote directory. False with a message.
+// stray byte or a relay delay, needs a --remote directory. False with a message.
 bool checkRemotes(const std::vector<RemoteOrganiser>& remotes, const std::string& localDir,
                   std::string& error);
 

@@ -29,6 +29,7 @@ enum class OptionId {
     Dial,
     Verdict,
     Stray,
+    Relay,
     Memory,
     Throttle,
     ExitAfterEot,
@@ -65,6 +66,7 @@ constexpr OptionRow OptionTable[] = {
     {"--dial",          true,  OptionId::Dial},
     {"--verdict",       true,  OptionId::Verdict},
     {"--stray",         true,  OptionId::Stray},
+    {"--relay",         true,  OptionId::Relay},
     {"--memory",        true,  OptionId::Memory},
     {"--throttle",      false, OptionId::Throttle},
     {"--exit-after-eot", false, OptionId::ExitAfterEot},
@@ -73,6 +75,24 @@ constexpr OptionRow OptionTable[] = {
     {"-h",              false, OptionId::Help},
 };
 // clang-format on
+
+struct ModemOptionRow {
+    OptionId id;
+    ModemOption option;
+};
+
+constexpr ModemOptionRow ModemOptionTable[] = {
+    {OptionId::Remote, ModemOption::Remote},   {OptionId::Dial, ModemOption::Dial},
+    {OptionId::Verdict, ModemOption::Verdict}, {OptionId::Stray, ModemOption::Stray},
+    {OptionId::Relay, ModemOption::Relay},
+};
+
+ModemOption modemOptionOf(OptionId id) {
+    for (const ModemOptionRow& row : ModemOptionTable)
+        if (row.id == id)
+            return row.option;
+    return ModemOption::Remote;
+}
 
 bool parseCount(const std::string& text, long maximum, long& value) {
     if (text.empty() || text.size() > 9)
@@ -196,13 +216,10 @@ bool apply(OptionId id, const std::string& name, const std::string& value, Optio
     case OptionId::Remote:
     case OptionId::Dial:
     case OptionId::Verdict:
-    case OptionId::Stray: {
-        ModemOption option = id == OptionId::Remote    ? ModemOption::Remote
-                             : id == OptionId::Dial    ? ModemOption::Dial
-                             : id == OptionId::Verdict ? ModemOption::Verdict
-                                                       : ModemOption::Stray;
+    case OptionId::Stray:
+    case OptionId::Relay: {
         std::string problem;
-        if (parseModemOption(option, value, options.remotes, problem))
+        if (parseModemOption(modemOptionOf(id), value, options.remotes, problem))
             return true;
         error = name + " '" + value + "': " + problem;
         return false;
@@ -308,6 +325,7 @@ Options:
   --verdict NUMBER=STEP[+STEP...]|none  after each SUD: STEP ack[:MS] or
                      nak[:MS] (default MS 1000); the first is the verdict
   --stray NUMBER=ack|nak[:MS]  a lone byte MS after each connection
+  --relay NUMBER=MS  the remote answers each 'D', 'S' and message text MS late
   --memory BYTES     memory size, 0 to 999999 (saved in the state)
   --throttle         read and write at the real line speed (bit rate / 10 bytes/s)
   --exit-after-eot   end 250 ms after the first EOT has been answered

@@ -94,6 +94,7 @@ void hangUp(Organiser& o, const std::string& why) {
     o.reportsDue.clear();
     o.passingOn = false;
     o.strayDueMs = -1;
+    o.relayed.clear();
 }
 
 // While the modem dials or the card index is passed on, the organiser
@@ -101,6 +102,8 @@ void hangUp(Organiser& o, const std::string& why) {
 std::string modemBusy(const Organiser& o) {
     if (o.modem == Modem::Dialling)
         return "dialling";
+    if (!o.relayed.empty())
+        return "waiting for the remote";
     return o.passingOn ? "passing the card index on" : "";
 }
 
@@ -785,6 +788,26 @@ void onDialString(Organiser& o, const std::string& head, std::string_view line,
 void carryOutLine(Organiser& o, LineKind kind, const std::string& head, const std::string& line,
                   std::int64_t nowMs);
 
+// The lines the organiser passes on to the remote, answering when the
+// remote has: the 'D' and 'S' of a remote update and a message text.
+bool isRelayed(const Organiser& o, LineKind kind) {
+    if (o.modem != Modem::Connected)
+        return false;
+    bool remoteBatch = o.phase == Phase::RemoteDeleteBatch || o.phase == Phase::RemoteSendBatch;
+    return kind == LineKind::Message || (kind == LineKind::CheckCommand && remoteBatch);
+}
+
+// Keeps back the answer of a relayed line for the remote's --relay delay;
+// its effect has happened already.
+void holdForRemote(Organiser& o, std::size_t outputBefore, std::int64_t nowMs) {
+    RemoteOrganiser* remote = connectedRemote(o);
+    if (!remote || remote->relayMs == 0 || o.output.size() == outputBefore)
+        return;
+    o.relayed = o.output.substr(outputBefore);
+    o.output.resize(outputBefore);
+    o.relayDueMs = nowMs + remote->relayMs;
+}
+
 void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
     o.answerMayPrecedeSave = false;
     LineKind kind = interpret(o, line);
@@ -811,10 +834,13 @@ void handleLine(Organiser& o, const std::string& line, std::int64_t nowMs) {
         applyFault(o, head, *rule);
         return;
     }
+    bool relayed = isRelayed(o, kind);
     std::size_t before = o.output.size();
     carryOutLine(o, kind, head, line, nowMs);
     if (rule)
         loseAnswer(o, before);
+    else if (relayed)
+        holdForRemote(o, before, nowMs);
 }
 
 void carryOutLine(Organiser& o, LineKind kind, const std::string& head, const std::string& line,
@@ -1085,6 +1111,12 @@ void runDueTimers(Organiser& o, std::int64_t nowMs) {
         if (!o.reportsDue.empty())
             o.reportDueMs = nowMs + o.reportsDue.front().delayMs;
     }
+    if (remote && !o.relayed.empty() && nowMs >= o.relayDueMs) {
+        note(o, "TX " + answerName(static_cast<std::uint8_t>(o.relayed[0])) + " (relayed from " +
+                    remote->number + ")");
+        o.output += o.relayed;
+        o.relayed.clear();
+    }
     if (remote && o.strayDueMs >= 0 && nowMs >= o.strayDueMs) {
         o.strayDueMs = -1;
         sendModemByte(o, remote->stray->byte, "stray, from " + remote->number);
@@ -1115,6 +1147,8 @@ std::int64_t nextTimerMs(const Organiser& o) {
         consider(o.reportDueMs);
     if (o.modem == Modem::Connected && o.strayDueMs >= 0)
         consider(o.strayDueMs);
+    if (o.modem == Modem::Connected && !o.relayed.empty())
+        consider(o.relayDueMs);
     if (o.phase == Phase::SendBackup)
         consider(o.backupDueMs);
     if (partialLineDue(o))

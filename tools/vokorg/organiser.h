@@ -99,6 +99,8 @@ struct Organiser {
     bool passingOn = false;
     std::int64_t reportDueMs = 0;
     std::int64_t strayDueMs = -1; // the connection's stray byte; -1: none due
+    std::string relayed;          // an answer waiting for the remote (--relay)
+    std::int64_t relayDueMs = 0;
 
     std::vector<std::pair<int, std::string>> backupFrames; // number and text, in order
     std::size_t backupNext = 0;
