@@ -21,6 +21,8 @@
 #include "ui/screen.h"
 #include "ui/text_format.h"
 
+#include <optional>
+
 namespace vok {
 
 namespace {
@@ -412,61 +414,45 @@ int transferCards(int variant) {
     return run.finish();
 }
 
-int sendCards(SendMode sendMode, bool force) {
-    const int mode = static_cast<int>(sendMode);
-    // A failed attempt keeps the blank-lines mode for its retries; the
-    // transfer as a whole ends it.
-    struct BlankLinesEnd {
-        ~BlankLinesEnd() { frameState().blankLines2To5 = false; }
-    } blankLinesEnd;
-    TransferState& ts = transferState();
-    SerialPort& sp = serialPort();
-    ProcessState& ps = process();
-    const RecordStore& rs = recordStore();
-    // A full transfer chosen here is for this send only: the next one
-    // chooses again, so a changed card can then go alone.
-    struct ChoiceEnd {
-        bool chosenHere;
-        ~ChoiceEnd() {
-            if (chosenHere)
-                process().fullMode = FullAuto;
-        }
-    } choiceEnd{process().fullMode == FullAuto};
-    if (process().fullMode == FullAuto) {
-        if (mode < 2)
-            ts.rangeStart = 0;
-        if (!ensureCardsLoaded())
-            return 0;
-        MarkCounts counts = readCounts();
-        if (counts.selected == rs.count) {
-            clearMarks(ClearAllMarks);
-            counts = readCounts();
-        }
-        if ((counts.selected > 0 || counts.deletion > 0) && !organiserHoldsFile())
-            process().fullMode = FullForced;
-        if (counts.p == rs.count) {
-            if (!confirm(HelpTopicAllP, MsgAllFromBackup, MsgSendAllPlain))
-                return 0;
-            clearMarks(ClearAllMarksAndP);
-        }
-    }
-    const int retryLimit = mode + 3;
-    resetTransferProgress();
-    sp.bytesSent = 0;
-    ts.transferStart = secondsNow();
-    int tries = 0;
-    MarkCounts counts = readCounts();
-    if (counts.selected > 0 && counts.selected == rs.count - counts.deletion - counts.p)
-        process().fullMode = FullForced;
-    if (force)
-        process().fullMode = FullForced;
+namespace {
 
-    for (;;) {
+// Before an automatic send: cards loaded, every-card selections cleared,
+// a full transfer when the organiser lacks the file, and all-backup cards
+// sent as plain ones only when the user agrees. False when declined.
+bool prepareMarks(int mode) {
+    TransferState& ts = transferState();
+    const RecordStore& rs = recordStore();
+    if (mode < 2)
+        ts.rangeStart = 0;
+    if (!ensureCardsLoaded())
+        return false;
+    MarkCounts counts = readCounts();
+    if (counts.selected == rs.count) {
+        clearMarks(ClearAllMarks);
+        counts = readCounts();
+    }
+    if ((counts.selected > 0 || counts.deletion > 0) && !organiserHoldsFile())
+        process().fullMode = FullForced;
+    if (counts.p == rs.count) {
+        if (!confirm(HelpTopicAllP, MsgAllFromBackup, MsgSendAllPlain))
+            return false;
+        clearMarks(ClearAllMarksAndP);
+    }
+    return true;
+}
+
+// Attempts until one goes through (nothing), or the result sendCards
+// ends with: retried quietly a few times, then as the user decides.
+std::optional<int> retryTransfers(int mode, const MarkCounts& counts) {
+    const TransferState& ts = transferState();
+    ProcessState& ps = process();
+    const int retryLimit = mode + 3;
+    for (int tries = 0;;) {
         bool incremental = ts.resumeIndex != 0 || ((counts.selected > 0 || counts.deletion > 0) &&
-                                                   process().fullMode == FullAuto);
+                                                   ps.fullMode == FullAuto);
         int r = transferCards(incremental ? VariantIncremental : 0);
         if (r == TransferDone)
-            break;
+            return std::nullopt;
         if (optionGiven(Option::RemoteRun)) {
             if (!ps.errorText.empty())
                 writeLogError(ps.errorText);
@@ -478,16 +464,50 @@ int sendCards(SendMode sendMode, bool force) {
         }
         ++tries;
         if (tries <= retryLimit && !exchangeState().versionFailed && r != TransferNotOpened &&
-            sp.bytesSent <= RetryByteLimit && !transferScreen().escaped)
+            serialPort().bytesSent <= RetryByteLimit && !transferScreen().escaped)
             continue;
-        ts.rangeStart = 0;
+        transferState().rangeStart = 0;
         if (mode > 1)
             return 1;
         if (!askRetry(ps.errorText)) {
-            process().fullMode = FullAuto;
+            ps.fullMode = FullAuto;
             return 0;
         }
     }
+}
+
+} // namespace
+
+int sendCards(SendMode sendMode, bool force) {
+    const int mode = static_cast<int>(sendMode);
+    // A failed attempt keeps the blank-lines mode for its retries; the
+    // transfer as a whole ends it.
+    struct BlankLinesEnd {
+        ~BlankLinesEnd() { frameState().blankLines2To5 = false; }
+    } blankLinesEnd;
+    TransferState& ts = transferState();
+    const RecordStore& rs = recordStore();
+    // A full transfer chosen here is for this send only: the next one
+    // chooses again, so a changed card can then go alone.
+    struct ChoiceEnd {
+        bool chosenHere;
+        ~ChoiceEnd() {
+            if (chosenHere)
+                process().fullMode = FullAuto;
+        }
+    } choiceEnd{process().fullMode == FullAuto};
+    if (process().fullMode == FullAuto && !prepareMarks(mode))
+        return 0;
+    resetTransferProgress();
+    serialPort().bytesSent = 0;
+    ts.transferStart = secondsNow();
+    MarkCounts counts = readCounts();
+    if (counts.selected > 0 && counts.selected == rs.count - counts.deletion - counts.p)
+        process().fullMode = FullForced;
+    if (force)
+        process().fullMode = FullForced;
+    if (std::optional<int> ended = retryTransfers(mode, counts))
+        return *ended;
     if (process().fullMode == FullAuto && counts.selected > 0 && counts.p == 0 &&
         sendMode == SendMode::Interactive && confirm(HelpTopicUnmark, 0, MsgUnmarkSent))
         clearMarks(ClearKeepingDeletionAndP);
