@@ -189,6 +189,12 @@ bool LinuxTerminal::start() {
     if (activeTerminal == nullptr)
         std::atexit(endAtExit);
     activeTerminal = this;
+    // Keys typed before now went through the shell mode's line discipline,
+    // which made an Enter a line feed (Ctrl+Enter here).
+    while (readEarlyInput(0)) {
+    }
+    const tcflag_t shellInput = signalRestore.haveShellModes ? signalRestore.shellModes.c_iflag : 0;
+    undoInputTranslation(earlyInput_, (shellInput & ICRNL) != 0, (shellInput & INLCR) != 0);
     wrefresh(stdscr);
     if (answersQuestions())
         askTerminal();
@@ -211,29 +217,35 @@ void LinuxTerminal::askTerminal() {
     writeAll(probeQueries(growRows, COLS));
     ProbeAnswer answer;
     std::int64_t deadline = monotonicMs() + ProbeTimeoutMs;
-    char buffer[512];
     while (!answer.complete) {
         std::int64_t leftMs = deadline - monotonicMs();
-        if (leftMs <= 0)
+        if (leftMs <= 0 || !readEarlyInput(static_cast<int>(leftMs)))
             break;
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(leftMs));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || (p.revents & POLLIN) == 0)
-            break;
-        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        earlyInput_.append(buffer, static_cast<std::size_t>(n));
         takeProbeAnswers(earlyInput_, answer);
     }
     keyboardMode_ = answer.kitty ? KeyboardMode::Kitty : KeyboardMode::ModifyOtherKeys;
     // A terminal that grows at once has done so before it answered.
     if (growRows != 0)
         adoptSize();
+}
+
+bool LinuxTerminal::readEarlyInput(int timeoutMs) {
+    char buffer[512];
+    for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&p, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (p.revents & POLLIN) == 0)
+            return false;
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        earlyInput_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
 }
 
 std::string LinuxTerminal::takeEarlyInput() {

@@ -86,6 +86,9 @@ class LinuxTerminal {
   private:
     void writeModes(bool on);
     void askTerminal();
+    // One read of what waits within timeoutMs into earlyInput_; false when
+    // nothing came.
+    bool readEarlyInput(int timeoutMs);
     void adoptSize();
     void placeScreen();
     void keepSignalRestore();

@@ -74,6 +74,15 @@ void takeProbeAnswers(std::string& bytes, ProbeAnswer& answer) {
     }
 }
 
+void undoInputTranslation(std::string& bytes, bool crToNewline, bool newlineToCr) {
+    for (char& c : bytes) {
+        if (c == '\n' && crToNewline)
+            c = '\r';
+        else if (c == '\r' && newlineToCr)
+            c = '\n';
+    }
+}
+
 const char* keyboardModeOn(KeyboardMode mode) {
     return kKeyboardModes[static_cast<std::size_t>(mode)].on;
 }

@@ -29,6 +29,11 @@ std::string probeQueries(int growRows, int growColumns);
 // end stays too, until more bytes come.
 void takeProbeAnswers(std::string& bytes, ProbeAnswer& answer);
 
+// Undoes what a terminal in its shell mode did to typed bytes: a carriage
+// return made a line feed (ICRNL), a line feed made a carriage return
+// (INLCR).
+void undoInputTranslation(std::string& bytes, bool crToNewline, bool newlineToCr);
+
 // Switches the keyboard mode on and back to what it was before.
 const char* keyboardModeOn(KeyboardMode mode);
 const char* keyboardModeOff(KeyboardMode mode);

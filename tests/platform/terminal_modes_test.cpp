@@ -57,5 +57,24 @@ TEST(TerminalModes, CutAnswerIsCompletedByTheNextRead) {
     EXPECT_EQ(bytes, "qw");
 }
 
+TEST(TerminalModes, EnterTypedInTheShellModeIsEnterAgain) {
+    // clang-format off
+    const struct {
+        std::string typed;
+        bool crToNewline, newlineToCr;
+        std::string keys;
+    } kCases[] = {
+        {"ab\n\x1b[20~\n",  true,  false, "ab\r\x1b[20~\r"},
+        {"ab\n",             false, false, "ab\n"},
+        {"a\r\n",           true,  true,  "a\n\r"},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        std::string bytes = c.typed;
+        undoInputTranslation(bytes, c.crToNewline, c.newlineToCr);
+        EXPECT_EQ(bytes, c.keys);
+    }
+}
+
 } // namespace
 } // namespace vok

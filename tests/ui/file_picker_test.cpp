@@ -6,6 +6,7 @@
 #include "ui_fixture.h"
 
 #include <cstring>
+#include <functional>
 
 namespace vok::test {
 namespace {
@@ -119,6 +120,37 @@ TEST_F(FilePickerTest, PickingWithTheLineEditor) {
     EXPECT_EQ(editLine(name, EditFileName, 8, EditListMode, context), 3);
     EXPECT_EQ(name, "BRAVO");
     EXPECT_FALSE(secondaryListOpen());
+}
+
+TEST_F(FilePickerTest, WheelMovesThroughTheListOfTheLineEditor) {
+    for (const char* n : {"BETA.VOK", "ALPHA.VOK", "BRAVO.VOK"})
+        file(n);
+    listFiles("C:\\*.VOK", 2);
+    tp.mouseEnabled = true;
+    initMouse();
+    // Each step when the editor waits; the name it ends with.
+    auto pick = [&](const std::vector<std::function<void()>>& steps) {
+        setWindow(WindowContent);
+        gotoXY(1, 18);
+        std::size_t next = 0;
+        tp.onKeysExhausted = [&](TestPlatform&) {
+            if (next >= steps.size())
+                throw TestPlatform::NoMoreKeys{};
+            steps[next++]();
+        };
+        std::string name;
+        try {
+            editLine(name, EditFileName, 8, EditListMode, EditContext{});
+        } catch (const TestPlatform::NoMoreKeys&) {
+            name = "(still editing)";
+        }
+        tp.onKeysExhausted = nullptr;
+        EXPECT_EQ(next, steps.size());
+        return name;
+    };
+    // Three notches down and one up end where Down, Down, Down, Up do.
+    EXPECT_EQ(pick({[&] { tp.pushWheel(3); }, [&] { tp.pushWheel(-1); }, [&] { key(KeyEnter); }}),
+              "BETA");
 }
 
 TEST_F(FilePickerTest, ProtectedNames) {
