@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::uint8_t ByteAck = 6;
 constexpr std::uint8_t ByteNak = 21;
-constexpr std::uint16_t RemoteAwaitingVerdict = 6;
-constexpr std::uint16_t RemoteAccepted = 2;
-constexpr std::uint16_t RemoteRefused = 3;
-constexpr std::uint16_t RemoteUnexpected = 21;
 
 // After a long stop (a suspended terminal) only this many ticks are run:
 // every counter is at 0 long before.
@@ -88,7 +84,7 @@ void timerTick() {
                 t.remoteState = RemoteUnexpected;
                 sendEscape();
             }
-            t.answerWatch = false;
+            t.answerWatch = 0;
         }
     }
 }

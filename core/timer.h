@@ -8,13 +8,22 @@
 
 namespace vok {
 
+// remoteState: where a pass-on to a remote organiser stands.
+constexpr std::uint16_t RemoteIdle = 0;
+constexpr std::uint16_t RemoteAccepted = 2;        // verdict ACK: the log-in is due
+constexpr std::uint16_t RemoteRefused = 3;         // verdict NAK, or the log-in failed
+constexpr std::uint16_t RemoteAwaitingVerdict = 6; // the organiser is passing the cards on
+constexpr std::uint16_t RemoteUnexpected = 21;     // an answer came while none was awaited
+
 struct TimerState {
     std::uint16_t waitTicks = 0;
     std::uint16_t receiveTicks = 0;
     std::uint16_t operationTicks = 0;
     std::uint16_t pollTicks = 0;
     std::uint16_t escapeCountdown = 0;
-    bool answerWatch = false;
+    // Non-zero while the tick watches for the verdict; a dial-out counts it
+    // up to tell a watch left from an earlier operation.
+    std::uint16_t answerWatch = 0;
     std::uint16_t remoteState = 0;
     bool installed = false;
     std::uint32_t tickCount = 0; // ticks since the handler was installed

@@ -153,7 +153,7 @@ int connect(int startCode, int flags) {
     // The tick handler would otherwise swallow the probes' ACKs.
     if (timer().answerWatch) {
         sendByte(ByteEsc);
-        timer().answerWatch = false;
+        timer().answerWatch = 0;
     }
     int progressRow = whereY() + 1;
     std::uint8_t lineParameters = linkLineParameters();

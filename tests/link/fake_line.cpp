@@ -43,6 +43,8 @@ void PeerLine::take(std::uint8_t byte) {
     }
     if (byte == Esc) {
         partial.clear();
+        if (onEscape)
+            onEscape();
         return;
     }
     if (onControl && partial.empty() && (byte == 4 || byte == 0x17 || byte == 6 || byte == 21)) {

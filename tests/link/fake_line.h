@@ -74,6 +74,8 @@ struct PeerLine {
     // When set, receives the control bytes sent outside a line (EOT, 0x17,
     // ACK, NAK) and the probes are still answered as above.
     std::function<void(std::uint8_t)> onControl;
+    // When set, told of every ESC (which also throws away a partial line).
+    std::function<void()> onEscape;
 
     void queue(std::uint8_t byte, unsigned delayTicks = 0, std::uint8_t errors = 0);
     void queueText(const std::string& text, unsigned delayTicks = 0);
