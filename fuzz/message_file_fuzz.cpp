@@ -1,7 +1,8 @@
 // Message files on any bytes, plain and scrambled: the file is left as it
 // was, every message number gives a text (empty past the file's last
-// message line), at most one message a line that opens with a quote, and
-// never more than the table holds.
+// message line), at most one message a line that opens with a quote (a
+// line is read in pieces of 126 characters, as the program's line buffer
+// holds), and never more than the table holds.
 #include "fuzz_support.h"
 
 #include <cstdint>
@@ -12,15 +13,20 @@ namespace {
 
 using vok::fuzz::check;
 
+constexpr std::size_t LinePiece = 126;
+
 int quotedLines(const std::string& bytes) {
     int n = 0;
-    bool lineStart = true;
-    for (char c : bytes) {
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         if (c == 0x1A)
             break;
-        if (lineStart && c == '"')
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        if (piece == 0 && c == '"')
             ++n;
-        lineStart = c == '\n';
+        piece = c == '\n' || piece + 1 == LinePiece ? 0 : piece + 1;
     }
     return n;
 }

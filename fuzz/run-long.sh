@@ -37,7 +37,10 @@ run_one() {
     [[ -d $src/fuzz/crashes/$h ]] && dirs+=("$src/fuzz/crashes/$h")
     local dict=()
     [[ -f $src/fuzz/dicts/$h.dict ]] && dict=(-dict="$src/fuzz/dicts/$h.dict")
+    # Large inputs (a full store, 64 KiB lines) are kept, but the quick ones
+    # are mutated more often, so that the runs are spent in the readers.
     "$build/fuzz/${h}_fuzz" -max_total_time="$time" -runs="$runs" -timeout=20 \
+        -entropic_scale_per_exec_time=1 \
         -rss_limit_mb=3072 -max_len="$(max_len "$h")" -print_final_stats=1 \
         "${dict[@]}" -artifact_prefix="$work/findings/$h/" \
         "$work/corpus/$h" "${dirs[@]}" >"$work/logs/$h.log" 2>&1 || true
