@@ -424,6 +424,16 @@ bool readFromSnapshot(LoadRun& r) {
     return false;
 }
 
+// A merge that is refused, or that a full store ends, leaves the cards as
+// they were before it.
+struct MergeUndo {
+    std::optional<RecordStore> before;
+    ~MergeUndo() {
+        if (before)
+            recordStore() = std::move(*before);
+    }
+};
+
 // The read phase: the file's text into the store, or a new file offered
 // when it does not open. The result when the load ends here.
 std::optional<int> readCardFile(LoadRun& r) {
@@ -447,10 +457,12 @@ std::optional<int> readCardFile(LoadRun& r) {
     } else {
         setWalkingMode();
         bool anyMarkedBefore = false;
+        MergeUndo undo;
         if (r.merge) {
             countMarks();
             anyMarkedBefore = rs.markedCount > 0;
             setWalkingMode();
+            undo.before = rs;
         } else {
             resetStore();
             rs.markedCount = 0;
@@ -485,6 +497,7 @@ std::optional<int> readCardFile(LoadRun& r) {
             waitForKey(WaitNoLimit);
             return LoadAbandoned;
         }
+        undo.before.reset();
     }
     return std::nullopt;
 }

@@ -91,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The part of a file that an open took in before the store was
             // full goes under no name, the old file's or its own.
             check(merge || ps.currentFileName.empty());
+            // A merge cut short leaves the cards as they were.
+            check(!merge || rs.count == 2);
             result = LoadCancelled;
         }
         check(result != LoadNoFiles);
