@@ -67,8 +67,57 @@ bool portExists(int index) {
 
 namespace {
 
+// Screen lines show 78 columns; a long device path must not cut the fix.
+constexpr std::size_t ProblemLineColumns = 76;
+
+// The text broken at spaces into lines that fit, CR LF between them.
+std::string fitLines(const std::string& text) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t lastSpace = std::string::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            lineStart = out.size() + 1;
+            lastSpace = std::string::npos;
+        } else if (text[i] == ' ') {
+            lastSpace = out.size();
+        }
+        out += text[i];
+        if (out.size() - lineStart > ProblemLineColumns && lastSpace != std::string::npos) {
+            out.replace(lastSpace, 1, "\r\n");
+            lineStart = lastSpace + 2;
+            lastSpace = std::string::npos;
+        }
+    }
+    return out;
+}
+
 bool deviceLost(const std::unique_ptr<SerialDevice>& device) {
     return device && device->goneError() != 0;
+}
+
+// The text of a problem of port COM`com`.
+std::string describeProblem(const SerialProblem& problem, int com) {
+    const std::string& path = problem.devicePath;
+    const char* reason = std::strerror(problem.error);
+    switch (problem.fault) {
+    case SerialFault::None:
+        return {};
+    case SerialFault::Busy:
+        if (problem.holderPid > 0 && !problem.holderName.empty())
+            return formatText(message(MsgPortInUse),
+                              {com, path, problem.holderName, problem.holderPid});
+        return formatText(message(MsgPortInUseUnknown), {com, path});
+    case SerialFault::NoPermission:
+        return formatText(message(MsgPortCannotOpen), {com, path, reason}) + "\r\n" +
+               formatText(message(MsgPortGroupFix), {problem.accessGroup, problem.accessGroup});
+    case SerialFault::Gone:
+        return formatText(message(MsgPortGone), {com, path, reason});
+    case SerialFault::Missing:
+    case SerialFault::Failed:
+        break;
+    }
+    return formatText(message(MsgPortCannotOpen), {com, path, reason});
 }
 
 bool openSelectedPort() {
@@ -97,9 +146,18 @@ bool reopenPort() {
     SerialPort& sp = serialPort();
     if (sp.simulatedLink || (sp.device && !deviceLost(sp.device)))
         return true;
+    const int lostError = sp.device                               ? sp.device->goneError()
+                          : sp.problem.fault == SerialFault::Gone ? sp.problem.error
+                                                                  : 0;
     sp.device.reset();
-    if (!openSelectedPort())
+    if (!openSelectedPort()) {
+        // Still unplugged: it is the device that went away that is missed.
+        if (lostError != 0 && sp.problem.fault == SerialFault::Missing) {
+            sp.problem.fault = SerialFault::Gone;
+            sp.problem.error = lostError;
+        }
         return false;
+    }
     // A port opened afresh has the line set-up of the port it replaces.
     if (sp.bitRate != 0)
         sp.device->configure(sp.bitRate, formatOf(sp.lineParameters));
@@ -119,27 +177,7 @@ std::string portProblemText() {
         problem.fault = SerialFault::Gone;
         problem.error = sp.device->goneError();
     }
-    const int com = sp.portIndex + 1;
-    const std::string& path = problem.devicePath;
-    const char* reason = std::strerror(problem.error);
-    switch (problem.fault) {
-    case SerialFault::None:
-        return {};
-    case SerialFault::Busy:
-        if (problem.holderPid > 0 && !problem.holderName.empty())
-            return formatText(message(MsgPortInUse),
-                              {com, path, problem.holderName, problem.holderPid});
-        return formatText(message(MsgPortInUseUnknown), {com, path});
-    case SerialFault::NoPermission:
-        return formatText(message(MsgPortCannotOpen), {com, path, reason}) + "\r\n" +
-               formatText(message(MsgPortGroupFix), {problem.accessGroup, problem.accessGroup});
-    case SerialFault::Gone:
-        return formatText(message(MsgPortGone), {com, path, reason});
-    case SerialFault::Missing:
-    case SerialFault::Failed:
-        break;
-    }
-    return formatText(message(MsgPortCannotOpen), {com, path, reason});
+    return fitLines(describeProblem(problem, sp.portIndex + 1));
 }
 
 std::string linkFailureText(const std::string& failure) {

@@ -189,8 +189,9 @@ std::string processName(pid_t pid) {
 }
 
 pid_t deviceHolder(dev_t fileSystem, ino_t inode, dev_t device) {
+    // The taker of a flock may have ended and left it to a child.
     pid_t pid = flockHolder(fileSystem, inode);
-    return pid != 0 ? pid : openerOf(device);
+    return pid != 0 && processRunning(pid) ? pid : openerOf(device);
 }
 
 } // namespace vok

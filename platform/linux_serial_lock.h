@@ -31,8 +31,8 @@ bool processRunning(pid_t pid);
 // The program name of a process ("" when it cannot be read).
 std::string processName(pid_t pid);
 // A process other than this one that holds the device (st_rdev) open,
-// preferring the one with the flock on the inode (st_dev, st_ino); 0 when
-// none is found.
+// preferring the live one that took the flock on the inode (st_dev,
+// st_ino); 0 when none is found.
 pid_t deviceHolder(dev_t fileSystem, ino_t inode, dev_t device);
 
 } // namespace vok

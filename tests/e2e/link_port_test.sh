@@ -33,21 +33,8 @@ for d in "$src"/share/HELP-*; do [ -d "$d" ] && cp -r "$d" "$work/prog/"; done
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Starts the emulator with the given switches; sets org_pid and pty.
-start_organiser() {
-  rm -rf "$work/state" "$work/pty"
-  "$build/vokorg" --state "$work/state" --path-file "$work/pty" "$@" >"$work/vokorg.out" 2>&1 &
-  org_pid=$!
-  for _ in $(seq 100); do [ -s "$work/pty" ] && break; sleep 0.05; done
-  [ -s "$work/pty" ] || { echo "FAIL: vokorg did not start"; cat "$work/vokorg.out"; exit 1; }
-  pty=$(cat "$work/pty")
-}
-
-stop_organiser() {
-  kill "$org_pid" 2>/dev/null || true
-  wait "$org_pid" 2>/dev/null || true
-  org_pid=""
-}
+# shellcheck source=../support/organiser.bash
+. "$src/tests/support/organiser.bash"
 
 # Starts vokpc in a fresh 80x25 tmux session with the given options.
 start_vokpc() {

@@ -39,22 +39,8 @@ compare="python3 $src/tests/e2e/link_state.py"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The emulator with the given switches on a fresh state (unless KEEP=1).
-start_organiser() {
-  [ "${KEEP:-0}" = 1 ] || rm -rf "$state"
-  rm -f "$work/pty"
-  "$build/vokorg" --state "$state" --path-file "$work/pty" "$@" >"$work/vokorg.out" 2>&1 &
-  org_pid=$!
-  for _ in $(seq 100); do [ -s "$work/pty" ] && break; sleep 0.05; done
-  [ -s "$work/pty" ] || { echo "FAIL: vokorg did not start"; cat "$work/vokorg.out"; exit 1; }
-  pty=$(cat "$work/pty")
-}
-
-stop_organiser() {
-  kill "$org_pid" 2>/dev/null || true
-  wait "$org_pid" 2>/dev/null || true
-  org_pid=""
-}
+# shellcheck source=../support/organiser.bash
+. "$src/tests/support/organiser.bash"
 
 start_vokpc() {
   rm -f "$work/exit"

@@ -268,14 +268,18 @@ TEST_F(LinkTest, ADeviceThatGoesAwayIsReportedAtOnceAndFoundAgain) {
     EXPECT_LE(lostAfter, 2 * ProbeAnswerTicks * 3u);
     EXPECT_EQ(com1->sent, "\x05\x05\x05");
     EXPECT_TRUE(portLost());
-    EXPECT_EQ(portProblemText(), "COM1 (/dev/ttyS0) has gone away: Input/output error. Plug it "
-                                 "in again, then try again");
+    const std::string gone = "COM1 (/dev/ttyS0) has gone away: Input/output error. Plug it in "
+                             "again, then\r\ntry again";
+    EXPECT_EQ(portProblemText(), gone) << "broken to fit the screen";
     EXPECT_TRUE(receiveByte(100) & ResultFailed);
     EXPECT_LE(tp.virtualTicks - start, lostAfter + 1) << "a lost port is not waited for";
 
-    // Still out: the next operation says so without waiting.
-    EXPECT_EQ(connect(SpeedCode115200, ConnectQuiet), ConnectTransmitterStuck);
-    EXPECT_EQ(portProblemText(), "COM1 (/dev/ttyS0) cannot be opened: No such file or directory");
+    // Still out: the next operation says so without waiting, and that it
+    // is the device that went away.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(connect(SpeedCode115200, ConnectQuiet), ConnectTransmitterStuck);
+        EXPECT_EQ(portProblemText(), gone) << attempt;
+    }
 
     com1->unplugged = false;
     com1->answerRate = -1;
