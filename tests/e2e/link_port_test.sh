@@ -38,7 +38,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Starts vokpc in a fresh 80x25 tmux session with the given options.
 start_vokpc() {
-  tmux -L "$session" kill-session -t "$session" 2>/dev/null || true
+  # A new session made while the old server is still going away fails
+  # ("server exited unexpectedly"): the server is ended and given a moment.
+  if tmux -L "$session" kill-server 2>/dev/null; then sleep 1; fi
   tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 \
     "cd '$work/data' && VOKPC_HOME='$work/prog' VOKPC_COM1='$pty' VOKPC_COM2=/nonexistent \
      VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent TERM=xterm '$build/vokpc' $*; sleep 30"

@@ -100,7 +100,7 @@ end_session() {
   # lock file goes with it.
   for _ in $(seq 100); do [ -e "$lock_file" ] || break; sleep 0.1; done
   [ -e "$lock_file" ] && fail "$1: lock file left after the program ended"
-  return 0
+  sleep 1 # the next session must not meet the old server on its way out
 }
 
 # 1. Another program holds the port with flock (and keeps no lock file):
