@@ -319,14 +319,18 @@ int addCardUnique(CardSource source, std::uint8_t mark, const char* linkText) {
         return 0;
 
     setWalkingMode();
+    // The list is in the order of the sort keys, cards of equal keys as they
+    // came: every card up to the first greater key may be the same text.
+    const std::size_t key = keyLength(text);
     std::uint32_t place = listStart();
     int position = 0;
     while (!isEndMarker(place)) {
-        int c = std::strcmp(textOf(place), text);
-        if (c == 0 && (source == CardSource::LinkBuffer || cardState(place) != StateDeletion))
-            return 0;
-        if (c > 0)
+        const char* other = textOf(place);
+        if (compareKeys(other, keyLength(other), text, key) > 0)
             break;
+        if (std::strcmp(other, text) == 0 &&
+            (source == CardSource::LinkBuffer || cardState(place) != StateDeletion))
+            return 0;
         place = nextRecord(place);
         ++position;
     }
