@@ -44,6 +44,8 @@ constexpr int SinglePauseTicks = 200;
 constexpr int LastLoginPollTicks = 18;
 constexpr int ReceiveAfterRecipientTicks = 3;
 constexpr int ErrorCountRow = 17;
+// Each recipient's lines start here, below the run's title.
+constexpr int RecipientRow = 4;
 constexpr int StartTimeChars = 14;
 constexpr int BatchMessageChars = 24;
 constexpr int DialListNameChars = 8;
@@ -251,7 +253,7 @@ bool firstRecipient(BatchMode mode, const std::string& sourceFile, const std::st
             r.listFile = currentCardPath();
         }
         b.listName = splitPath(r.listFile).name;
-        r.card = nextDialCard(0, whereY() + 1, 0);
+        r.card = nextDialCard(0, RecipientRow, 0);
         r.broadcast = r.card >= 0;
         if (!r.broadcast)
             return stopRun(mode, formatText(message(MsgBatchNobodyToDial), {b.listName}),
@@ -320,10 +322,18 @@ void dialRecipient(const std::string& messageText, bool passOn, int cardTotal) {
         // pass-on only when the organiser reported the connection.
         t.answerWatch = false;
         connected = dialOutState().dialConnected;
+        if (!connected)
+            sendByte(CharEsc);
     }
     if (!passOn)
         return;
     std::string title = message(MsgBatchPassOnTitle);
+    // A recipient that did not answer the text's call is not called again.
+    if (!messageText.empty() && !connected) {
+        ps.errorText = formatText(message(MsgBatchPassOnFailed), {title, b.dialNumberText});
+        writeLogError(ps.errorText);
+        return;
+    }
     t.answerWatch = false;
     int errors = linkLog().errorCount;
     ps.errorText = formatText(message(errors == 1 ? MsgDialOneError : MsgDialErrors), {errors});
@@ -347,7 +357,7 @@ bool nextRecipient(Recipients& r) {
     if (!r.broadcast)
         return false;
     useCardFile(r.listFile);
-    r.card = nextRecipientCard(r.card, whereY());
+    r.card = nextRecipientCard(r.card, RecipientRow);
     return r.card >= 0;
 }
 
@@ -668,13 +678,12 @@ int nextRecipientCard(int card, int row) {
 
 void openTransferScreen(BatchMode mode) {
     setCursorShape(0);
-    setWindow(WindowTitleArea);
     showFileLine();
     showRecordCounts();
-    showScreenTitle(message(mode == BatchMode::Menu ? MsgBatchMenuTitle : MsgBatchUnattendedTitle),
-                    2);
     setWindow(WindowContent);
     clearWindow();
+    showScreenTitle(message(mode == BatchMode::Menu ? MsgBatchMenuTitle : MsgBatchUnattendedTitle),
+                    2);
     process().unattended = true;
     gotoXY(1, 3);
 }
@@ -891,7 +900,9 @@ Asked askDialList(MenuRun& run) {
     ProcessState& ps = process();
     const std::string title = message(MsgDialListTitle);
     openScreen(HelpTopicDialList);
-    setWindow(WindowTitleArea);
+    showFileLine();
+    showRecordCounts();
+    setWindow(WindowContent);
     if (!ensureCardsLoaded())
         return Asked::Leave;
     showScreenTitle(title, 2);
@@ -908,8 +919,10 @@ Asked askDialList(MenuRun& run) {
     }
 
     openScreen(HelpTopicDialList);
-    showScreenTitle(title, 2);
+    showFileLine();
+    showRecordCounts();
     setWindow(WindowContent);
+    showScreenTitle(title, 2);
     std::string pattern = ps.browseDrive + ps.browseDir + "*.VOK";
     if (platform().findFiles(pattern, false).empty())
         return leaveWith(HelpTopicNoCardFiles, message(MsgDialListNoFiles));
@@ -919,7 +932,7 @@ Asked askDialList(MenuRun& run) {
     gotoXY(PromptColumn, DialListPromptRow);
     writeMarkup(message(MsgDialListPrompt));
     int edited = editLine(name, EditFileName, DialListNameChars,
-                          EditListMode | EditShowExtension | EditOfferStart | EditAcceptEmpty,
+                          EditListMode | EditShowExtension | EditOfferStart | EditAlwaysAccept,
                           nameFieldContext());
     closeSecondaryList();
     if (edited == EditCancelled || criticalErrorCount() != 0)
@@ -941,7 +954,7 @@ Asked askDialList(MenuRun& run) {
     gotoXY(PromptColumn, BatchMessageRow);
     writeMarkup(message(MsgDialListMessagePrompt));
     run.messageText.clear();
-    if (editLine(run.messageText, EditFreeText, BatchMessageChars, EditAcceptEmpty) ==
+    if (editLine(run.messageText, EditFreeText, BatchMessageChars, EditAlwaysAccept) ==
             EditCancelled ||
         keyboard().keyShift == ShiftEscape)
         return Asked::Leave;
@@ -952,7 +965,7 @@ Asked askDialList(MenuRun& run) {
         writeMarkup(message(MsgStartTimePrompt));
         run.startTime = timeStamp('/');
         if (editLine(run.startTime, EditTimeDate, StartTimeChars,
-                     EditKeepStart | EditAcceptEmpty) == EditCancelled)
+                     EditKeepStart | EditAlwaysAccept) == EditCancelled)
             return keyboard().keyShift == ShiftEscape ? Asked::Leave : Asked::Again;
         trimTrailingBlanks(run.startTime);
         if (run.startTime.empty())

@@ -65,6 +65,12 @@ bool appendLogLine(const std::string& logPath, const std::string& text) {
 
 void writeLogError(const std::string& text) {
     LinkLogState& log = linkLog();
+    // Work that keeps its lines out of the log (the deletion of old copies,
+    // where a refusal is expected) has no errors to count either.
+    if (log.logSuppressed) {
+        log.pendingLine.clear();
+        return;
+    }
     if (!log.pendingLine.empty()) {
         std::string pending = log.pendingLine;
         writeLog(pending);

@@ -32,6 +32,7 @@ const std::string& writeLog(const std::string& text);
 // the file does not open.
 bool appendLogLine(const std::string& logPath, const std::string& text);
 // The pending line (if any), then message 323 and text; counts the error.
+// While the log is suppressed nothing is written or counted.
 void writeLogError(const std::string& text);
 void setPendingLogLine(const std::string& text);
 void clearPendingLogLine();

@@ -90,6 +90,20 @@ TEST_F(LogTest, PendingLineIsWrittenOnlyBeforeAnError) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << "no pending line the second time";
 }
 
+TEST_F(LogTest, NoErrorIsCountedWhileTheLogIsSuppressed) {
+    // The deletion of a card's old copy keeps the organiser's expected
+    // refusal out of the log; it must not count against the transfer.
+    linkLog().logSuppressed = true;
+    setPendingLogLine("Deleting 5");
+    writeLogError("Rejected");
+    EXPECT_EQ(linkLog().errorCount, 0);
+    EXPECT_EQ(linkLog().pendingLine, "");
+    linkLog().logSuppressed = false;
+    writeLogError("Rejected");
+    EXPECT_EQ(linkLog().errorCount, 1);
+    EXPECT_EQ(logText().find("Deleting 5"), std::string::npos);
+}
+
 TEST_F(LogTest, OrdinaryLineClearsThePendingLine) {
     setPendingLogLine("Sending SVN");
     writeLog("Free memory 1234");
