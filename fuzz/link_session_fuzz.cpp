@@ -1,10 +1,6 @@
 // The link above the line: the organiser's answers to probes, commands and
 // frames, and the frames of a backup, come from the input over an
-// in-memory serial line. The far end answers each thing the PC finishes
-// sending (a probe, a control byte, a line up to its CR) with the input's
-// next answer: one ACK, NAK or silence (0) byte, else the bytes up to and
-// with the next CR; after accepting a log-in it goes on with the next
-// answer at once, as the organiser starts sending its cards.
+// in-memory serial line (organiser_line.h).
 //
 // The first byte picks the exchange. A backup acknowledges exactly the
 // frames that check (NAK for every other), and the store ends up holding
@@ -14,6 +10,7 @@
 // answer other than ACK, at most three times, and counts as sent exactly
 // when the last answer was ACK.
 #include "fuzz_support.h"
+#include "organiser_line.h"
 
 #include "files/card_grammar.h"
 #include "link/backup.h"
@@ -31,81 +28,10 @@ namespace {
 
 using namespace vok;
 using vok::fuzz::check;
+using vok::fuzz::Exchange;
+using vok::fuzz::OrganiserLine;
 
 constexpr std::uint32_t Store = 0x20000;
-constexpr std::uint8_t Silence = 0;
-
-struct Exchange {
-    std::string sent;   // what the PC finished sending
-    std::string answer; // what the far end gave back
-};
-
-class OrganiserLine : public SerialDevice {
-  public:
-    OrganiserLine(const std::string& input, std::vector<Exchange>& log)
-        : input_(input), log_(log) {}
-
-    bool configure(int, LineFormat) override { return true; }
-    std::uint8_t lineStatus() override {
-        std::uint8_t status = LsrHoldingEmpty | LsrTransmitterEmpty;
-        return pending_ < ready_.size() ? status | LsrDataReady : status;
-    }
-    std::uint8_t readByte() override {
-        if (pending_ >= ready_.size())
-            return 0;
-        const auto b = static_cast<std::uint8_t>(ready_[pending_++]);
-        if (pending_ == ready_.size() && goOnAfterLogin_) {
-            goOnAfterLogin_ = false;
-            answer(std::string());
-        }
-        return b;
-    }
-    void writeByte(std::uint8_t b) override {
-        const bool control = b == ByteEnq || b == ByteAck || b == ByteNak || b == ByteEot ||
-                             b == ByteEsc || b == ByteEndOfBatch;
-        if (line_.empty() && control) {
-            answer(std::string(1, static_cast<char>(b)));
-            return;
-        }
-        line_ += static_cast<char>(b);
-        if (b == ByteCr) {
-            std::string finished;
-            finished.swap(line_);
-            answer(finished);
-        }
-    }
-    void setModemControl(std::uint8_t) override {}
-
-  private:
-    void answer(const std::string& sent) {
-        ready_.clear();
-        pending_ = 0;
-        if (at_ < input_.size()) {
-            const auto first = static_cast<std::uint8_t>(input_[at_]);
-            if (first == ByteAck || first == ByteNak || first == Silence) {
-                ++at_;
-                if (first != Silence)
-                    ready_ = std::string(1, static_cast<char>(first));
-            } else {
-                std::size_t cr = input_.find('\r', at_);
-                std::size_t end = cr == std::string::npos ? input_.size() : cr + 1;
-                ready_ = input_.substr(at_, end - at_);
-                at_ = end;
-            }
-        }
-        goOnAfterLogin_ = !sent.empty() && sent[0] == 'P' && ready_.size() == 1 &&
-                          ready_[0] == static_cast<char>(ByteAck);
-        log_.push_back({sent, ready_});
-    }
-
-    const std::string& input_;
-    std::vector<Exchange>& log_;
-    std::size_t at_ = 0;
-    std::string ready_;
-    std::size_t pending_ = 0;
-    std::string line_;
-    bool goOnAfterLogin_ = false;
-};
 
 // The line receiveLine collects from an answer: up to its CR or 270
 // characters; one that stopped short ended by time-out and gets its CR.
