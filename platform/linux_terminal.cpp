@@ -88,6 +88,7 @@ void endAtExit() {
         activeTerminal->shutdown();
 }
 
+// Only write(2): the fatal-signal restore writes through it too.
 void writeAll(const char* text, std::size_t left) {
     while (left > 0) {
         ssize_t n = ::write(STDOUT_FILENO, text, left);
@@ -274,17 +275,11 @@ void LinuxTerminal::restoreFromSignal() {
     if (!signalRestore.armed)
         return;
     signalRestore.armed = 0;
-    const char* text = signalRestore.bytes;
-    std::size_t left = signalRestore.length;
-    while (left > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, text, left);
-        if (n <= 0)
-            break;
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    int savedErrno = errno;
+    writeAll(signalRestore.bytes, signalRestore.length);
     if (signalRestore.haveShellModes)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &signalRestore.shellModes);
+    errno = savedErrno;
 }
 
 void LinuxTerminal::writeModes(bool on) {
