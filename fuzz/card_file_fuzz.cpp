@@ -38,10 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using vok::fuzz::check;
     if (size == 0)
         return 0;
-    static bool started = false;
     TestPlatform& tp = fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
+    fuzz::startOnce([&] {
         fuzz::loadMessages({{75, "Cannot open %s"},
                             {82, "%d cards read from %s"},
                             {84, "%d cards added, %ld bytes"},
@@ -52,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(initStore(SmallStore));
         installTimerHandler();
         tp.files.makeDirectory("C:\\DATA");
-        started = true;
-    }
+    });
     const std::uint8_t mode = data[0];
     const auto kind = static_cast<FileKind>(mode & 3);
     const bool merge = (mode & 4) != 0;

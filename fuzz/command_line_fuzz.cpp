@@ -61,13 +61,8 @@ std::vector<KeyCode> expectedKeys(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool started = false;
     TestPlatform& tp = fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
-        fuzz::loadMessages();
-        started = true;
-    }
+    fuzz::startOnce([] { fuzz::loadMessages(); });
     tp.onKeysExhausted = [](TestPlatform& p) { p.pushKey(TypedKey); };
     fuzz::resetProgramState();
     const std::vector<std::string> words =

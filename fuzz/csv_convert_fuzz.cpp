@@ -66,16 +66,13 @@ void writeInput(const std::string& path, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vok;
-    static bool started = false;
     static const std::string path = inputPath();
-    if (!started) {
-        fuzz::platformWithKeys();
-        fuzz::resetProgramState();
+    fuzz::platformWithKeys();
+    fuzz::startOnce([] {
         fuzz::loadMessages();
         check(initStore(Store));
         std::atexit([] { ::unlink(path.c_str()); });
-        started = true;
-    }
+    });
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     writeInput(path, bytes);
 

@@ -40,14 +40,11 @@ bool acked(const Exchange& e) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool started = false;
     fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
+    fuzz::startOnce([] {
         fuzz::loadMessages();
         installTimerHandler();
-        started = true;
-    }
+    });
     fuzz::resetProgramState();
     ProcessState& ps = process();
     ps.programDrive = "C:";

@@ -41,6 +41,17 @@ inline void resetProgramState() {
         installTimerHandler();
 }
 
+// The harness's own set-up, once in the process, on the program's state
+// afresh.
+template <class SetUp> void startOnce(SetUp setUp) {
+    static bool started = false;
+    if (!started) {
+        resetProgramState();
+        setUp();
+        started = true;
+    }
+}
+
 // Every message "M<n>", the letter lists the toolkit reads, and formats
 // with the placeholders the readers fill in.
 inline void loadMessages(const std::map<int, std::string>& overrides = {}) {

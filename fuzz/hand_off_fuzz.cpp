@@ -24,13 +24,8 @@ bool plain(std::uint8_t b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vok;
-    static bool started = false;
     TestPlatform& tp = fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
-        fuzz::loadMessages({{MsgSettingHandOff, RowText}});
-        started = true;
-    }
+    fuzz::startOnce([] { fuzz::loadMessages({{MsgSettingHandOff, RowText}}); });
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string path = "C:\\VOK_$PN.DAT";
     tp.writeHostFile(path, bytes);

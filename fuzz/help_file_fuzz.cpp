@@ -49,13 +49,8 @@ bool plainPrint(const std::string& printed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size <= KeyBytes)
         return 0;
-    static bool started = false;
     TestPlatform& tp = fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
-        fuzz::loadMessages({{MsgViewerKeyBar, "Home End PgUp PgDn Esc"}});
-        started = true;
-    }
+    fuzz::startOnce([] { fuzz::loadMessages({{MsgViewerKeyBar, "Home End PgUp PgDn Esc"}}); });
     // Each key is given once the viewer waits for it, so that every page
     // it showed is looked at.
     static std::vector<KeyCode> keys;

@@ -29,12 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vok;
     if (size == 0)
         return 0;
-    static bool started = false;
     TestPlatform& tp = fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
-        started = true;
-    }
+    fuzz::startOnce([] {});
     const bool adopted = (data[0] & 1) != 0;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     if ((data[0] & 0xF0) != 0xF0) {

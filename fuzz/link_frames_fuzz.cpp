@@ -68,14 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vok;
     if (size == 0)
         return 0;
-    static bool started = false;
     fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
+    fuzz::startOnce([] {
         fuzz::loadMessages();
         installTimerHandler();
-        started = true;
-    }
+    });
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     std::size_t pos = 0;
     SerialPort& sp = serialPort();

@@ -107,15 +107,12 @@ void checkSentFrame(const std::vector<Exchange>& log, const std::string& data,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    static bool started = false;
     fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
+    fuzz::startOnce([] {
         fuzz::loadMessages();
         check(initStore(Store));
         installTimerHandler();
-        started = true;
-    }
+    });
     fuzz::resetProgramState();
     resetStore();
     screen().outputSuppressed = true;

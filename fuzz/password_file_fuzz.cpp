@@ -30,14 +30,11 @@ bool sameState(const vok::PasswordState& a, const vok::PasswordState& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vok;
-    static bool started = false;
     TestPlatform& tp = fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
+    fuzz::startOnce([] {
         process().programDrive = "C:";
         process().programDir = "\\PROG\\";
-        started = true;
-    }
+    });
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string path = programFile(PasswordFileName);
 

@@ -90,15 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vok;
     if (size == 0)
         return 0;
-    static bool started = false;
     TestPlatform& tp = fuzz::platformWithKeys();
-    if (!started) {
-        fuzz::resetProgramState();
+    fuzz::startOnce([&] {
         fuzz::loadMessages();
         check(initStore(SmallStore));
         tp.files.makeDirectory("C:\\DATA");
-        started = true;
-    }
+    });
     const std::uint8_t mode = data[0] % 3;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     fuzz::resetProgramState();
