@@ -19,5 +19,5 @@ bash "$src/tests/e2e/install.sh" "$src/build" "$src" "$(ls "$src"/build/vokpc_*.
 # Every fuzz harness for a few seconds over its seeds and saved crashes
 # (optimised clang build in build-fuzz/); any finding fails the run.
 short=$(mktemp -d)
-VOKPC_FUZZ_BUILD="$src/build-fuzz" VOKPC_FUZZ_JOBS="$jobs" "$src/fuzz/run-long.sh" 4 "$jobs" "$short"
+VOKPC_FUZZ_JOBS="$jobs" "$src/fuzz/run-long.sh" 4 "$jobs" "$short"
 rm -rf "$short"
