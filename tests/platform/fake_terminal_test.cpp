@@ -267,5 +267,16 @@ TEST_F(FakeTerminalTest, SuspendHandsTheModesBackAndResumeTakesThemAgain) {
     EXPECT_FALSE(leftOn(t.written(), KittyPush, KittyPop));
 }
 
+TEST_F(FakeTerminalTest, ContinuedAfterAStopTheScreenIsDrawnAgain) {
+    FakeTerminal t({true, true, false, 25}, "");
+    ASSERT_TRUE(t.waitFor(MainMenuText));
+    ::kill(t.pid(), SIGSTOP);
+    std::size_t before = t.written().size();
+    ::kill(t.pid(), SIGCONT);
+    EXPECT_TRUE(t.waitFor(MainMenuText, before)) << "what a shell wrote meanwhile stays";
+    t.type(KeyF9);
+    EXPECT_TRUE(exitedWith(t.waitExit(), 0));
+}
+
 } // namespace
 } // namespace vok
