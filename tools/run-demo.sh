@@ -5,6 +5,10 @@
 # in this terminal.
 # The emulator's state (cards, passwords, log.txt) stays in the demo
 # directory between runs; arguments are passed on to vokpc.
+# Its modem reaches two remote organisers, at the home numbers of two demo
+# cards, whose state (cards.txt, messages.txt) is in remote-berlin and
+# remote-edinburgh of the demo directory. VOKORG_OPTIONS adds emulator
+# switches (tools/README.md), e.g. --dial 01314960877=nak for a failed call.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build"
@@ -22,14 +26,18 @@ for dir in "$build"/HELP-*; do
   rm -rf "$demo/prog/$(basename "$dir")"
   cp -r "$dir" "$demo/prog/"
 done
-# The sample card file is copied once, so the user's changes survive.
-if [ -f "$src/tools/demo/DEMO.VOK" ] && [ ! -e "$demo/data/DEMO.VOK" ]; then
-  cp "$src/tools/demo/DEMO.VOK" "$demo/data/"
-fi
+# The sample card files are copied once, so the user's changes survive.
+for sample in DEMO.VOK FRIENDS.VOK; do
+  if [ -f "$src/tools/demo/$sample" ] && [ ! -e "$demo/data/$sample" ]; then
+    cp "$src/tools/demo/$sample" "$demo/data/"
+  fi
+done
 
 pty_file="$demo/organiser.pty"
 rm -f "$pty_file"
-"$build/vokorg" --state "$demo/organiser" --path-file "$pty_file" >"$demo/vokorg.out" 2>&1 &
+"$build/vokorg" --state "$demo/organiser" --path-file "$pty_file" \
+  --remote 0049301234567="$demo/remote-berlin" \
+  --remote 01314960877="$demo/remote-edinburgh" ${VOKORG_OPTIONS:-} >"$demo/vokorg.out" 2>&1 &
 organiser=$!
 stop_organiser() {
   kill "$organiser" 2>/dev/null || true
