@@ -27,7 +27,7 @@ upper or lower case; a value follows its colon in the same word.
   /buff:KB   record store in kilobytes   /l       open the card list at once
   /h:N       show help topic N and end   /k:KEYS  keys typed at start (^X: Ctrl)
   /so /pr /dr  start from the parked cards (VOK_$BF.DAT): settings, print, menu
-  /rs:FILE   unattended dial-out run
+  /rs:VALUE  unattended pass-on: to a dial string, or FILE.VOK to its & numbers
   /sr:TARGET /u:ACTION /m:TEXT /t:WHEN  unattended dial-out to TARGET (a dial
              string, a card name, & or &DIALLIST), ACTION P or E first, at WHEN
   /z         unattended organiser erase

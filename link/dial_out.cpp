@@ -6,10 +6,13 @@
 #include "core/exit.h"
 #include "core/help_viewer.h"
 #include "core/message_catalog.h"
+#include "core/message_numbers.h"
 #include "core/options.h"
 #include "core/process.h"
 #include "core/recovery.h"
 #include "core/timer.h"
+#include "files/card_files.h"
+#include "link/batch_dial.h"
 #include "link/commands.h"
 #include "link/connection.h"
 #include "link/exchange.h"
@@ -35,6 +38,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vok {
 
@@ -45,28 +49,15 @@ constexpr char DialMark = '&';
 
 constexpr int MsgLoginAccepted = 58;
 constexpr int MsgRemoteFailed = 59;
-constexpr int MsgDeletingRemote = 219;
 constexpr int MsgRemoteDeleteOpening = 220;
-constexpr int MsgSendingRemote = 222;
 constexpr int MsgRemoteSendOpening = 223;
-constexpr int MsgCardSentOn = 224;
-constexpr int MsgCardsSentOn = 225;
-constexpr int MsgCardDeletedRemote = 226;
-constexpr int MsgCardsDeletedRemote = 227;
 constexpr int MsgDeletingOldRemote = 228;
-constexpr int MsgRemoteDeleteLog = 229;
 constexpr int MsgRemoteUpdateFailed = 230;
-constexpr int MsgRemoteSendLog = 231;
-constexpr int MsgSendingCardAt = 232;
-constexpr int MsgNotAllPassedOn = 233;
 constexpr int MsgEarlierStillWaiting = 234;
 constexpr int MsgDialRefused = 235;
 constexpr int MsgCannotDial = 236;
 constexpr int MsgNumberRefused = 238;
-constexpr int MsgDialling = 239;
-constexpr int MsgConnectedWith = 240;
 constexpr int MsgPassingOn = 241;
-constexpr int MsgMessageSent = 243;
 constexpr int MsgTargetPrompt = 259;
 constexpr int MsgNoSuchCard = 260;
 constexpr int MsgMessageTitle = 261;
@@ -74,9 +65,7 @@ constexpr int MsgMessagePrompt = 262;
 constexpr int MsgMessageFailed = 263;
 constexpr int MsgPassOnTitle = 266;
 constexpr int MsgPassOnFailed = 267;
-constexpr int MsgWaitingRemote = 296;
 constexpr int MsgNoVerdict = 297;
-constexpr int MsgRunFailed = 309;
 
 constexpr int HelpTopicTarget = 21;
 constexpr int HelpTopicMessage = 22;
@@ -338,9 +327,9 @@ void updateSummary(int attempted, int sentOk, int deleted, int row) {
     countMarks();
     const bool someDeletion = recordStore().markedHigh != 0;
     std::string sent =
-        formatText(message(attempted == 1 ? MsgCardSentOn : MsgCardsSentOn), {sentOk});
+        formatText(message(attempted == 1 ? MsgCardPassedOn : MsgCardsPassedOn), {sentOk});
     std::string gone =
-        formatText(message(deleted == 1 ? MsgCardDeletedRemote : MsgCardsDeletedRemote), {deleted});
+        formatText(message(deleted == 1 ? MsgRemoteCardDeleted : MsgRemoteCardsDeleted), {deleted});
     if (someDeletion && attempted != 0) {
         writeLog(sent);
         showOnRow(sent, row + 3);
@@ -417,12 +406,12 @@ int sendToRemote(int row, int& attempted, int& sentOk) {
         int n = numberAt(p);
         ps.errorText = formatText(message(MsgRemoteSendLog), {n});
         setPendingLogLine(ps.errorText);
-        ps.errorText = formatText(message(MsgSendingCardAt), {p + 1});
+        ps.errorText = formatText(message(MsgPassingCard), {p + 1});
         showOnRow(ps.errorText, row + 3);
         int r = sendRemote(first ? n : -n);
         first = false;
         if (r < 0) {
-            ps.errorText = message(MsgNotAllPassedOn);
+            ps.errorText = message(MsgUnsentNotPassedOn);
             return -1;
         }
         if (r != 0)
@@ -431,7 +420,7 @@ int sendToRemote(int row, int& attempted, int& sentOk) {
     }
     sendEndOfBatch();
     if (attempted != 0 && sentOk == 0) {
-        ps.errorText = message(MsgNotAllPassedOn);
+        ps.errorText = message(MsgUnsentNotPassedOn);
         return -1;
     }
     return 0;
@@ -491,6 +480,39 @@ void rearmWatch() {
     exitProgram(std::min(code, HighestErrorExitCode));
 }
 
+// Whom an unattended run calls: the value itself when it is a dial string;
+// otherwise it names a card file, which is loaded to be passed on, and
+// every number in it whose label holds '&' is called in turn.
+std::vector<std::string> runRecipients(const std::string& value) {
+    if (value.empty())
+        return {};
+    if (isDialString(value) != 0)
+        return {value};
+    // Only a file that was loaded (or already is the current one) is passed on.
+    int loaded = useCardFile(value);
+    if (loaded != LoadDone && loaded != 0)
+        return {};
+    std::vector<std::string> numbers;
+    DialOutState& d = dialOutState();
+    RecordStore& rs = recordStore();
+    for (int p = 0; p < rs.count; ++p) {
+        splitCard(p);
+        if (rs.cardNumber <= 0)
+            continue;
+        d.dialRotation = 0;
+        for (;;) {
+            std::string number = nextDialNumber(p);
+            if (number.empty() || (d.dialRotation & DialRotationPlain))
+                break;
+            numbers.push_back(number);
+            if ((d.dialRotation & 7) > 5)
+                break;
+        }
+    }
+    d.dialRotation = 0;
+    return numbers;
+}
+
 } // namespace
 
 DialOutState& dialOutState() {
@@ -512,6 +534,7 @@ int enterDialTarget(int row, std::string& buffer) {
     buffer = d.lastTarget;
     EditContext context = cardEditContext();
     context.nextDialNumber = stepDialNumber;
+    context.nextDialCard = nextDialCard;
     d.dialRotation = 0;
     int e = editLine(buffer, EditCardField, TargetLength,
                      EditListMode | EditPreview | EditDialPrompt | EditOfferStart, context);
@@ -653,7 +676,7 @@ int remoteUpdate(int row) {
 }
 
 int deleteRemote(int number) {
-    traceStep(MsgDeletingRemote, std::abs(number));
+    traceStep(MsgRemoteDeletingCard, std::abs(number));
     if (number > 0) {
         if (openExchange(LinkCommand::RemoteDelete, message(MsgRemoteDeleteOpening)) != 0)
             return -1;
@@ -668,7 +691,7 @@ int deleteRemote(int number) {
 }
 
 int sendRemote(int number) {
-    traceStep(MsgSendingRemote, std::abs(number));
+    traceStep(MsgRemoteSendingCard, std::abs(number));
     if (number > 0 && openExchange(LinkCommand::RemoteSend, message(MsgRemoteSendOpening)) != 0)
         return -1;
     return sendRemoteRecord(LinkCommand::SendRemoteRecord, number) == 0 ? 1 : 0;
@@ -703,7 +726,7 @@ int waitRemote(int cardCount) {
             elapsed = secondsSince(start);
             if (elapsed != shown) {
                 shown = elapsed;
-                ps.errorText = formatText(message(MsgWaitingRemote), {elapsed});
+                ps.errorText = formatText(message(MsgBatchWaiting), {elapsed});
                 showOnRow(ps.errorText, row);
             }
         }
@@ -813,7 +836,7 @@ int remoteTransfer() {
     if (p == 2) {
         sendCardsUnattended();
     } else {
-        int o = offerUnsentCards(MsgNotAllPassedOn);
+        int o = offerUnsentCards(MsgUnsentNotPassedOn);
         if (o == 0) {
             waitForKey(WaitNoLimit);
             return 0;
@@ -829,7 +852,7 @@ int remoteTransfer() {
     if (t.remoteState == RemoteAwaitingVerdict) {
         waitRemote(recordStore().count);
         if (t.remoteState == RemoteUnexpected || t.remoteState == RemoteRefused) {
-            showOnRow(message(MsgNotAllPassedOn), VerdictRow);
+            showOnRow(message(MsgUnsentNotPassedOn), VerdictRow);
             waitForKey(WaitNoLimit);
         }
     } else if (b > 0) {
@@ -843,7 +866,8 @@ int remoteTransfer() {
 void unattendedRemoteRun() {
     const auto& value = optionValue(Option::RemoteRun);
     const std::string target = value ? *value : std::string();
-    if (recordStore().count == 0 || isDialString(target) == 0)
+    const std::vector<std::string> recipients = runRecipients(target);
+    if (recordStore().count == 0 || recipients.empty())
         endRemoteRun(ExitError);
     ProcessState& ps = process();
     LinkLogState& log = linkLog();
@@ -857,21 +881,25 @@ void unattendedRemoteRun() {
     }
     ps.unattended = true;
     clearMarks(ClearKeepingDeletionAndP);
-    int b = dialOut(target, std::string(), message(MsgPassOnTitle), DialMode::Dial);
-    if (b <= 0) {
-        ps.errorText = formatText(message(MsgRunFailed), {message(MsgPassOnTitle), target});
-        writeLogError(ps.errorText);
-        writeLogError(message(MsgRemoteFailed));
-        timer().remoteState = RemoteIdle;
-        DialOutState& d = dialOutState();
-        d.dialWaiting = false;
-        d.dialConnected = false;
+    bool linkFailed = false;
+    for (const std::string& number : recipients) {
+        if (dialOut(number, std::string(), message(MsgPassOnTitle), DialMode::Dial) <= 0) {
+            ps.errorText =
+                formatText(message(MsgBatchPassOnFailed), {message(MsgPassOnTitle), number});
+            writeLogError(ps.errorText);
+            writeLogError(message(MsgRemoteFailed));
+            timer().remoteState = RemoteIdle;
+            DialOutState& d = dialOutState();
+            d.dialWaiting = false;
+            d.dialConnected = false;
+            sendEscape();
+            linkFailed = true;
+            continue;
+        }
+        waitRemote(recordStore().count);
         sendEscape();
-        endRemoteRun(ExitLinkFailure);
     }
-    waitRemote(recordStore().count);
-    sendEscape();
-    endRemoteRun(log.errorCount);
+    endRemoteRun(linkFailed ? ExitLinkFailure : log.errorCount);
 }
 
 } // namespace vok
