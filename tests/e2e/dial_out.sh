@@ -39,58 +39,15 @@ compare="python3 $src/tests/e2e/link_state.py"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# shellcheck source=lib/organiser_session.sh
+. "$src/tests/e2e/lib/organiser_session.sh"
+
 # The emulator with the given switches on fresh states (unless KEEP=1).
 start_organiser() {
   [ "${KEEP:-0}" = 1 ] || rm -rf "$state" "$berlin" "$bonn"
-  rm -f "$work/pty"
-  "$build/vokorg" --state "$state" --path-file "$work/pty" \
-    --remote 0301234="$berlin" --remote 0228="$bonn" "$@" >"$work/vokorg.out" 2>&1 &
-  org_pid=$!
-  for _ in $(seq 100); do [ -s "$work/pty" ] && break; sleep 0.05; done
-  [ -s "$work/pty" ] || { echo "FAIL: vokorg did not start"; cat "$work/vokorg.out"; exit 1; }
-  pty=$(cat "$work/pty")
+  launch_organiser --remote 0301234="$berlin" --remote 0228="$bonn" "$@"
 }
 
-stop_organiser() {
-  kill "$org_pid" 2>/dev/null || true
-  wait "$org_pid" 2>/dev/null || true
-  org_pid=""
-}
-
-start_vokpc() {
-  rm -f "$work/exit"
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
-    "cd '$work/data' && VOKPC_HOME='$work/prog' VOKPC_COM1='$pty' VOKPC_COM2=/nonexistent \
-     VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent '$build/vokpc' /np $*; \
-     echo EXIT=\$? > '$work/exit'; sleep 60"
-}
-
-shot() { tmux -L "$sock" capture-pane -p 2>/dev/null || true; }
-keys() { tmux -L "$sock" send-keys "$@"; sleep 0.3; }
-
-# Waits up to $1 seconds for text $2 on the screen.
-wait_for() {
-  local end=$((SECONDS + $1))
-  while [ $SECONDS -lt $end ]; do
-    shot | grep -qF -- "$2" && return 0
-    sleep 0.2
-  done
-  echo "not on screen within $1 s: $2"
-  shot
-  return 1
-}
-
-# Waits up to $1 seconds for the emulator's log to hold $2.
-wait_log() {
-  local end=$((SECONDS + $1))
-  while [ $SECONDS -lt $end ]; do
-    grep -qF -- "$2" "$state/log.txt" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  echo "not in the emulator's log within $1 s: $2"
-  return 1
-}
 
 # Waits up to $1 seconds for the emulator's log to hold $2 lines with $3.
 wait_log_count() {
@@ -102,6 +59,8 @@ wait_log_count() {
   echo "not $2 times in the emulator's log within $1 s: $3"
   return 1
 }
+
+wait_log() { wait_log_count "$1" 1 "$2"; }
 
 # The exit code of a run that ends by itself, within $1 seconds.
 exit_code() {

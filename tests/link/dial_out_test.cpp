@@ -135,7 +135,6 @@ class DialOutTest : public LinkTest {
   protected:
     void SetUp() override {
         LinkTest::SetUp();
-        auto texts = test::messageTexts(MessageTableSize - 1, test::linkMessages());
         const std::map<int, std::string> own = {
             {58, "Login ok"},          {59, "Remote failed"},      {224, "%d card sent on"},
             {225, "%d cards sent on"}, {226, "%d card deleted"},   {227, "%d cards deleted"},
@@ -146,20 +145,9 @@ class DialOutTest : public LinkTest {
             {243, "Sent: %s"},         {266, "Pass on"},           {296, "Waiting %d s"},
             {297, "No verdict"},       {309, "%s to %s failed"},
         };
-        for (const auto& [n, text] : own)
-            texts[static_cast<std::size_t>(n)] = text;
-        catalog().loadLines(texts);
-        ProcessState& ps = process();
-        ps.programDrive = "C:";
-        ps.programDir = "\\PROG\\";
-        std::filesystem::create_directories(tp.root() + "/PROG");
-        passwords() = PasswordState{};
-        transferState() = TransferState{};
+        startTransfers(own);
         dialOutState() = DialOutState{};
-        ASSERT_TRUE(initStore(DefaultStoreSize));
         modem = std::make_unique<Modem>(com1);
-        serialPort().linkSpeedCode = SpeedCode115200;
-        ps.unattended = true;
         // Long waits without keys are the point of some tests.
         tp.onKeysExhausted = [](TestPlatform&) {};
     }

@@ -5,11 +5,15 @@
 #include "core/options.h"
 #include "core/process.h"
 #include "core/timer.h"
+#include "link/exchange.h"
 #include "link/frames.h"
 #include "link/link_log.h"
 #include "link/link_menu.h"
+#include "link/passwords.h"
+#include "link/send_cards.h"
 #include "link/serial_port.h"
 #include "link/services.h"
+#include "store/record_store.h"
 #include "support/start_up.h"
 
 #include <ctime>
@@ -94,6 +98,23 @@ void LinkTest::SetUp() {
 void LinkTest::TearDown() {
     closePorts();
     setPlatform(nullptr);
+}
+
+void LinkTest::startTransfers(const std::map<int, std::string>& own) {
+    auto texts = messageTexts(MessageTableSize - 1, linkMessages());
+    for (const auto& [n, text] : own)
+        texts[static_cast<std::size_t>(n)] = text;
+    catalog().loadLines(texts);
+    ProcessState& ps = process();
+    ps.programDrive = "C:";
+    ps.programDir = "\\PROG\\";
+    std::filesystem::create_directories(tp.root() + "/PROG");
+    passwords() = PasswordState{};
+    transferState() = TransferState{};
+    exchangeState() = ExchangeState{};
+    ASSERT_TRUE(initStore(DefaultStoreSize));
+    serialPort().linkSpeedCode = SpeedCode115200;
+    ps.unattended = true;
 }
 
 std::string LinkTest::logText(const std::string& dosPath) {

@@ -31,6 +31,11 @@ class LinkTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // The state a card transfer starts from: the link's messages with
+    // these texts over them, the program directory, no passwords, a fresh
+    // transfer, exchange and store, the fastest speed code, and unattended
+    // (questions answer no, pauses end at once).
+    void startTransfers(const std::map<int, std::string>& texts);
     // The log file's contents (empty when it does not exist).
     std::string logText(const std::string& dosPath = "C:\\CARDS\\PHONES.LOG");
 

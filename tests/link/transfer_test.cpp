@@ -38,30 +38,19 @@ class TransferTest : public LinkTest {
   protected:
     void SetUp() override {
         LinkTest::SetUp();
-        auto texts = test::messageTexts(MessageTableSize - 1, test::linkMessages());
-        texts[MsgNoAnswer] = "No answer (%s)";
-        texts[MsgTransferStopped] = "Stopped at card %d";
-        texts[MsgOrganiserFull] = "Organiser full";
-        texts[MsgCardsSent] = "%d cards sent";
-        texts[MsgChangedCardSent] = "%d changed card sent";
-        texts[MsgBackupCardsAdded] = "%d added, %d rejected";
-        texts[MsgPlaceholderRefused] = "Placeholder refused";
+        std::map<int, std::string> texts = {
+            {MsgNoAnswer, "No answer (%s)"},
+            {MsgTransferStopped, "Stopped at card %d"},
+            {MsgOrganiserFull, "Organiser full"},
+            {MsgCardsSent, "%d cards sent"},
+            {MsgChangedCardSent, "%d changed card sent"},
+            {MsgBackupCardsAdded, "%d added, %d rejected"},
+            {MsgPlaceholderRefused, "Placeholder refused"},
+        };
         for (int n = MsgStarterCardFirst; n <= MsgStarterCardLast; ++n)
-            texts[static_cast<std::size_t>(n)] =
-                "LINE" + std::to_string(n - MsgStarterCardFirst + 1);
-        catalog().loadLines(texts);
-        ProcessState& ps = process();
-        ps.programDrive = "C:";
-        ps.programDir = "\\PROG\\";
-        std::filesystem::create_directories(tp.root() + "/PROG");
-        passwords() = PasswordState{};
-        transferState() = TransferState{};
-        exchangeState() = ExchangeState{};
-        ASSERT_TRUE(initStore(DefaultStoreSize));
+            texts[n] = "LINE" + std::to_string(n - MsgStarterCardFirst + 1);
+        startTransfers(texts);
         org = std::make_unique<OrganiserModel>(com1);
-        serialPort().linkSpeedCode = SpeedCode115200;
-        // Questions answer no and pauses end at once, as in an unattended run.
-        process().unattended = true;
     }
 
     void TearDown() override {
