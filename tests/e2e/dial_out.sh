@@ -11,43 +11,18 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 
-for tool in tmux python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
-done
-for bin in vokpc vokorg; do
-  [ -x "$build/$bin" ] || { echo "FAIL: $build/$bin not built"; exit 1; }
-done
-
-work=$(mktemp -d /tmp/vokpc-e2e-dial.XXXXXX)
-sock="vokpc-dial-$$"
-org_pid=""
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-[ -n "${KEEP_WORK:-}" ] && trap - EXIT
-
-mkdir -p "$work/prog" "$work/data"
-cp "$build"/MSGS.UK "$work/prog/"
-state="$work/state"
-berlin="$work/berlin"
-bonn="$work/bonn"
-compare="python3 $src/tests/e2e/link_state.py"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
 # shellcheck source=lib/organiser_session.sh
 . "$src/tests/e2e/lib/organiser_session.sh"
+begin_session dial
+berlin="$work/berlin"
+bonn="$work/bonn"
 
-# The emulator with the given switches on fresh states (unless KEEP=1).
-start_organiser() {
-  [ "${KEEP:-0}" = 1 ] || rm -rf "$state" "$berlin" "$bonn"
-  launch_organiser --remote 0301234="$berlin" --remote 0228="$bonn" "$@"
+# The emulator with two remote organisers and the given switches, on fresh
+# states (unless KEEP=1).
+start_modem() {
+  [ "${KEEP:-0}" = 1 ] || rm -rf "$berlin" "$bonn"
+  start_organiser --remote 0301234="$berlin" --remote 0228="$bonn" "$@"
 }
-
 
 # Waits up to $1 seconds for the emulator's log to hold $2 lines with $3.
 wait_log_count() {
@@ -96,7 +71,7 @@ pass_on() { wait_log "$1" "TX ACK (verdict: $2"; }
 
 # 1. A text message from the link menu: the remote keeps the text, and no
 # cards are passed on.
-start_organiser --dial 0301234=connect:300
+start_modem --dial 0301234=connect:300
 start_vokpc PLAIN.VOK
 if main_menu; then
   keys o
@@ -118,7 +93,7 @@ stop_organiser
 
 # 2. A pass-on from the send menu: the cards go to the local organiser
 # first, then the remote's verdict arrives and the PC logs it in.
-start_organiser --verdict 0301234=ack:1500
+start_modem --verdict 0301234=ack:1500
 start_vokpc PLAIN.VOK
 if main_menu; then
   keys o
@@ -142,7 +117,7 @@ stop_organiser
 
 # 3. A remote update: the same organisers, card 1 marked for sending and
 # card 3 for deletion; only those go, card by card.
-KEEP=1 start_organiser
+KEEP=1 start_modem
 sed -e '1s/^00001/+00001/' -e '5s/^00003/-00003/' "$work/data/PLAIN.VOK" >"$work/data/MARKED.VOK"
 cp "$work/data/MARKED.VOK" "$work/data/PLAIN.VOK"
 start_vokpc PLAIN.VOK
@@ -170,7 +145,7 @@ sed -e 's/^[+*-]\(0[0-9]\{4\}\)\r$/\1\r/' "$work/data/MARKED.VOK" >"$work/data/P
 run_unattended() { # expected code, the value, emulator switches...
   local expect=$1 value=$2
   shift 2
-  start_organiser "$@"
+  start_modem "$@"
   start_vokpc PLAIN.VOK "/rs:$value"
   local code
   code=$(exit_code 120)

@@ -1,22 +1,39 @@
-# The organiser emulator on a pty and vokpc in tmux, for the link's
-# end-to-end scripts. Sourced after build, work, sock and state are set; it
-# sets org_pid and pty.
+# vokpc in tmux beside the organiser emulator (tests/support/organiser.bash)
+# for the dial-out's end-to-end script. Sourced after build and src are
+# set; begin_session makes the work directory (removed at the end unless
+# KEEP_WORK is set) and sets work, sock, state, compare and failures.
 
-# The emulator with the given switches on $state.
-launch_organiser() {
-  rm -f "$work/pty"
-  "$build/vokorg" --state "$state" --path-file "$work/pty" "$@" >"$work/vokorg.out" 2>&1 &
-  org_pid=$!
-  for _ in $(seq 100); do [ -s "$work/pty" ] && break; sleep 0.05; done
-  [ -s "$work/pty" ] || { echo "FAIL: vokorg did not start"; cat "$work/vokorg.out"; exit 1; }
-  pty=$(cat "$work/pty")
+# shellcheck source=../../support/organiser.bash
+. "$src/tests/support/organiser.bash"
+
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
 }
 
-stop_organiser() {
-  kill "$org_pid" 2>/dev/null || true
-  wait "$org_pid" 2>/dev/null || true
+# Skips without tmux or python3, fails without the binaries; $1 names the
+# session.
+begin_session() {
+  for tool in tmux python3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
+  done
+  for bin in vokpc vokorg; do
+    [ -x "$build/$bin" ] || { echo "FAIL: $build/$bin not built"; exit 1; }
+  done
+  work=$(mktemp -d "/tmp/vokpc-e2e-$1.XXXXXX")
+  sock="vokpc-$1-$$"
   org_pid=""
+  trap cleanup EXIT
+  [ -n "${KEEP_WORK:-}" ] && trap - EXIT
+  mkdir -p "$work/prog" "$work/data"
+  cp "$build"/MSGS.UK "$work/prog/"
+  state="$work/state"
+  compare="python3 $src/tests/e2e/link_state.py"
+  failures=0
 }
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # vokpc in $work/data with the given words, on the emulator's pty; its exit
 # code goes to $work/exit.
