@@ -46,21 +46,24 @@ std::string receivedLine(const std::string& answer) {
 }
 
 void checkBackup(const std::vector<Exchange>& log) {
-    // The answer before each ACK or NAK the PC sent is the frame it judged.
+    // The answer before each ACK or NAK the PC sent is the frame it judged;
+    // behind the log-in the PC took the answer's first byte as the log-in's.
     std::set<std::string> acknowledged;
     bool loggedIn = false;
     for (std::size_t i = 1; i < log.size(); ++i) {
         const std::string& sent = log[i].sent;
-        if (!loggedIn) {
-            loggedIn = !log[i - 1].sent.empty() && log[i - 1].sent[0] == 'P' &&
-                       log[i - 1].answer == std::string(1, static_cast<char>(ByteAck));
-            if (!loggedIn)
-                continue;
-        }
+        const Exchange& before = log[i - 1];
+        const bool afterLogin = !before.sent.empty() && before.sent[0] == 'P' &&
+                                !before.answer.empty() &&
+                                (before.answer[0] == static_cast<char>(ByteAck) ||
+                                 before.answer[0] == static_cast<char>(ByteRemark));
+        loggedIn = loggedIn || afterLogin;
+        if (!loggedIn)
+            continue;
         if (sent.size() != 1 ||
             (sent[0] != static_cast<char>(ByteAck) && sent[0] != static_cast<char>(ByteNak)))
             continue;
-        std::string frame = receivedLine(log[i - 1].answer);
+        std::string frame = receivedLine(afterLogin ? before.answer.substr(1) : before.answer);
         const FrameCheck fc = checkReceivedFrame(frame);
         const bool good = fc.ok && frame.find('\0') == std::string::npos;
         check(good == (sent[0] == static_cast<char>(ByteAck)));

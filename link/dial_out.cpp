@@ -266,7 +266,8 @@ int dial(const std::string& dialString, int& row, int& okRow) {
             return -1;
         }
         outcome = waitForCall(w);
-        if (outcome == DialAnswer::Failed && w.naks > 0 && w.naks < NaksRetried)
+        if (outcome == DialAnswer::Failed && w.answer == ByteNak && w.naks > 0 &&
+            w.naks < NaksRetried)
             continue;
         break;
     }
