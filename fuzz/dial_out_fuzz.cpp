@@ -72,19 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool messageAcked = false;
     for (std::size_t i = 0; i < log.size(); ++i) {
         const std::string& sent = log[i].sent;
+        // The message line follows the "SRM" lines (the command is sent
+        // again after a NAK); its text may be anything, "DRI" too.
+        if (i > 0 && log[i - 1].sent == "SRM\r" && sent != "SRM\r") {
+            for (std::size_t c = 0; c + 1 < sent.size(); ++c)
+                check(static_cast<std::uint8_t>(sent[c]) >= ' ');
+            check(sent.size() == messageText.size() + 1);
+            messageAcked = acked(log[i]);
+            continue;
+        }
         if (sent == "DRI\r" && acked(log[i])) {
             ++dials;
             // The next line is the number as given.
             check(i + 1 < log.size() && log[i + 1].sent == dialString + "\r");
-        }
-        // The message line follows the "SRM" lines (the command is sent
-        // again after a NAK).
-        if (sent == "SRM\r" && i + 1 < log.size() && log[i + 1].sent != sent) {
-            const std::string& text = log[i + 1].sent;
-            for (std::size_t c = 0; c + 1 < text.size(); ++c)
-                check(static_cast<std::uint8_t>(text[c]) >= ' ');
-            check(text.size() == messageText.size() + 1);
-            messageAcked = acked(log[i + 1]);
         }
     }
     if (isDialString(dialString) == 0) {

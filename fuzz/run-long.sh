@@ -66,7 +66,7 @@ started=$(date +%s)
 printf '%s\n' "${harnesses[@]}" | xargs -P "$cores" -I{} bash -c 'run_one {}'
 ended=$(date +%s)
 
-printf '%-16s %10s %8s %8s %8s %8s %9s %s\n' harness runs exec/s seconds cov ft corpus findings
+printf '%-16s %10s %8s %8s %8s %8s %9s %8s %s\n' harness runs exec/s seconds cov ft corpus findings slow
 total=0
 for h in "${harnesses[@]}"; do
     log=$work/logs/$h.log
@@ -75,11 +75,13 @@ for h in "${harnesses[@]}"; do
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     corp=$(find "$work/corpus/$h" -type f | wc -l)
-    found=$(find "$work/findings/$h" -type f | wc -l)
+    # A slow unit is one input that once took over 10 s: noted, no finding.
+    found=$(find "$work/findings/$h" -type f ! -name 'slow-unit-*' | wc -l)
+    slow=$(find "$work/findings/$h" -type f -name 'slow-unit-*' | wc -l)
     secs=$(( ${r:-0} / (${e:-0} > 0 ? ${e:-1} : 1) ))
     total=$((total + found))
-    printf '%-16s %10s %8s %8s %8s %8s %9s %s\n' "$h" "${r:-?}" "${e:-?}" "$secs" "${cov:-?}" \
-        "${ft:-?}" "$corp" "$found"
+    printf '%-16s %10s %8s %8s %8s %8s %9s %8s %s\n' "$h" "${r:-?}" "${e:-?}" "$secs" "${cov:-?}" \
+        "${ft:-?}" "$corp" "$found" "$slow"
 done
 echo "wall time $((ended - started)) s, $cores at a time, at most $time s or $runs runs each"
 ((total == 0)) || { echo "findings: $work/findings/"; exit 1; }
