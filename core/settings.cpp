@@ -40,7 +40,6 @@ constexpr int ChooserNoMatchRow = 4;
 constexpr int ChooserFieldLength = 8;
 constexpr int ChooserEditFlags =
     EditListMode | EditAutoSearch | EditOfferAndSearch | EditKeepList; // 1441h
-constexpr std::uint8_t ScanF2 = 0x3C;
 constexpr std::uint8_t ScanZoneKey = 0xC1;
 constexpr std::size_t HandOffTextLimit = 39;
 constexpr std::size_t HandOffReadBytes = 512;

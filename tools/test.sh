@@ -17,7 +17,8 @@ bash "$src/tests/e2e/install.sh" "$src/build" "$src" "$(ls "$src"/build/vokpc_*.
 (cd "$src/build-sanitize" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs")
 # Every fuzz harness for a few seconds over its seeds and saved crashes
-# (optimised clang build in build-fuzz/); any finding fails the run.
+# (optimised clang build in build-fuzz/, built by run-long.sh); any finding
+# fails the run.
 short=$(mktemp -d)
 VOKPC_FUZZ_JOBS="$jobs" "$src/fuzz/run-long.sh" 4 "$jobs" "$short"
 rm -rf "$short"
