@@ -47,26 +47,6 @@ namespace {
 constexpr char DialCharacters[] = "#MP*TX,. ";
 constexpr char DialMark = '&';
 
-constexpr int MsgLoginAccepted = 58;
-constexpr int MsgRemoteFailed = 59;
-constexpr int MsgRemoteDeleteOpening = 220;
-constexpr int MsgRemoteSendOpening = 223;
-constexpr int MsgDeletingOldRemote = 228;
-constexpr int MsgRemoteUpdateFailed = 230;
-constexpr int MsgEarlierStillWaiting = 234;
-constexpr int MsgDialRefused = 235;
-constexpr int MsgCannotDial = 236;
-constexpr int MsgNumberRefused = 238;
-constexpr int MsgPassingOn = 241;
-constexpr int MsgTargetPrompt = 259;
-constexpr int MsgNoSuchCard = 260;
-constexpr int MsgMessageTitle = 261;
-constexpr int MsgMessagePrompt = 262;
-constexpr int MsgMessageFailed = 263;
-constexpr int MsgPassOnTitle = 266;
-constexpr int MsgPassOnFailed = 267;
-constexpr int MsgNoVerdict = 297;
-
 constexpr int HelpTopicTarget = 21;
 constexpr int HelpTopicMessage = 22;
 constexpr int HelpTopicPassOn = 23;
