@@ -341,12 +341,19 @@ int deleteOnRemote(int row, int& deletesSent, int& deleted) {
         setPendingLogLine(formatText(message(MsgRemoteDeleteLog), {n}));
         frameState().lastAnswer = 0;
         ps.errorText.clear();
+        // A changed or new card's old copy may not be on the remote: the
+        // refusal of its deletion is expected and no error, as for the local
+        // organiser's old copies.
+        const bool oldCopy = state == StateSelected;
+        linkLog().logSuppressed = oldCopy;
         int r = deleteRemote(first ? n : -n);
+        linkLog().logSuppressed = false;
         std::uint16_t last = frameState().lastAnswer;
         if (last != 0 && (last & 0xFF) != ByteNak)
             ++hardFailures;
         bool goOn = r >= 1;
-        if (r < 1) {
+        const bool noOldCopy = oldCopy && r == 0 && (last & 0xFF) == ByteNak;
+        if (r < 1 && !noOldCopy) {
             // A refusal leaves errorText empty; the user still decides.
             if (ps.errorText.empty())
                 ps.errorText = formatText(message(MsgRemoteDeleteLog), {n});

@@ -430,6 +430,17 @@ TEST_F(DialOutTest, RefusedRemoteDeletionStopsAnUnattendedUpdate) {
     EXPECT_NE(logText().find("ERROR: Delete 1"), std::string::npos);
 }
 
+TEST_F(DialOutTest, ANewCardWithNoOldCopyOnTheRemoteIsStillSent) {
+    addCards(3);
+    modem->remote = {2, 3};
+    process().unattended = true;
+    toggleSelect(0, false); // new there: its old copy's deletion is refused
+    toggleSelect(1, false); // changed: deleted there and sent again
+    EXPECT_EQ(remoteUpdate(0), 1);
+    EXPECT_EQ(modem->remote, (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(logText().find("ERROR"), std::string::npos) << logText();
+}
+
 // --- The unattended run --------------------------------------------------
 
 TEST_F(DialOutTest, UnattendedRunExitsWithItsErrorCount) {
