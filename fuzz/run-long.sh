@@ -70,10 +70,11 @@ printf '%-16s %10s %8s %8s %8s %8s %9s %8s %s\n' harness runs exec/s seconds cov
 total=0
 for h in "${harnesses[@]}"; do
     log=$work/logs/$h.log
+    # A harness that stopped at its first input has no figures: "?".
     r=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     e=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
+    ft=$( (grep -o 'ft: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
     corp=$(find "$work/corpus/$h" -type f | wc -l)
     # A slow unit is one input that once took over 10 s: noted, no finding.
     found=$(find "$work/findings/$h" -type f ! -name 'slow-unit-*' | wc -l)
