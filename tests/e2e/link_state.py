@@ -5,6 +5,12 @@
                                         cards of VOK whose mark is in MARKS
                                         ('.' none, '+', '-', '*')
   link_state.py backup STATE VOK MARKS  the backup area holds exactly them
+  link_state.py index-within VOK STATE MARKS
+  link_state.py backup-within STATE VOK MARKS
+                                        as index and backup, but the
+                                        organiser may lack some of them
+                                        (a transfer that stopped); the
+                                        backup area by texts
   link_state.py file-has VOK STATE MARK every card of the backup area is in
                                         VOK once, with that mark
   link_state.py count STATE FILE        the number of cards in cards.txt or
@@ -79,10 +85,22 @@ def report(label, want, got):
 
 def main(argv):
     cmd = argv[1]
-    if cmd in ("index", "backup"):
-        vok, state, marks = (argv[2], argv[3], argv[4]) if cmd == "index" else (argv[3], argv[2], argv[4])
+    if cmd in ("index", "backup", "index-within", "backup-within"):
+        index = cmd.startswith("index")
+        vok, state, marks = (argv[2], argv[3], argv[4]) if index else (argv[3], argv[2], argv[4])
         want = {n: t for m, n, t in card_file(vok) if m in marks}
-        got = organiser(state, "cards.txt" if cmd == "index" else "backup.txt")
+        got = organiser(state, "cards.txt" if index else "backup.txt")
+        if cmd == "backup-within":
+            # A restore numbers the backup area its own way: texts count.
+            left = sorted(want.values())
+            for n, t in sorted(got.items()):
+                if t not in left:
+                    print(f"backup card {n} is no card of the file: {t!r}")
+                    return 1
+                left.remove(t)
+            return 0
+        if cmd == "index-within":
+            want = {n: t for n, t in want.items() if n in got}
         return report(cmd, want, got)
     if cmd == "file-has":
         vok, state, mark = argv[2], argv[3], argv[4]
