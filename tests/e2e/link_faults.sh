@@ -105,16 +105,20 @@ main_menu() { to_main_menu "[F9] - Quit" >/dev/null; }
 
 # Waits up to $1 seconds for the transfer to end: the main menu alone on
 # the screen again. Every screen line seen meanwhile goes to $work/seen.
+menu_alone() {
+  printf '%s\n' "$1" | grep -qF "[F9] - Quit" &&
+    [ "$(printf '%s\n' "$1" | grep -v 'PDA Link' | grep -c '\* \* ')" -eq 1 ]
+}
 transfer_ends() {
-  local budget=$1 start=$SECONDS
+  local budget=$1 start=$SECONDS started=0
   : >"$work/seen"
-  sleep 1
   while [ $((SECONDS - start)) -lt "$budget" ]; do
     local screen
     screen=$(shot)
     printf '%s\n' "$screen" >>"$work/seen"
-    if printf '%s\n' "$screen" | grep -qF "[F9] - Quit" &&
-      [ "$(printf '%s\n' "$screen" | grep -v 'PDA Link' | grep -c '\* \* ')" -eq 1 ]; then
+    # The transfer shows first (on a loaded machine that takes a while).
+    menu_alone "$screen" || started=1
+    if [ $started = 1 ] && menu_alone "$screen"; then
       took=$((SECONDS - start))
       return 0
     fi
