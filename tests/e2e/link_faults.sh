@@ -142,7 +142,8 @@ failure_seen() {
   for n in 38 46 47 48 177 179 185 193 194 204 206 209 210 214 215; do
     seen "$(message_part $n)" && return 0
   done
-  return 1
+  # The port gone (its text wraps on the screen: its first words).
+  seen "$(message 400 | sed 's/^[^)]*) //; s/:.*//')"
 }
 
 # Sending again on a sound line in the same program: it must complete and
