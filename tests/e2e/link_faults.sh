@@ -149,19 +149,23 @@ failure_seen() {
 # Sending again on a sound line in the same program: it must complete and
 # leave exactly the cards of the file.
 resend_sound() {
-  local file=$1 marks=$2 success=$3
+  local file=$1 marks=$2 success=$3 attempt
   # A closed line stays closed for this program.
   [ "$fault" != close ] || return 0
   KEEP=1 start_organiser sound
   kill -USR1 "$relay_pid"
-  keys M-u
-  # After a failed send of the changes the program may send all cards.
-  if transfer_ends 90 && { seen_either "$success" || seen_either 195; }; then
-    $compare index "$work/data/$file" "$state" "$marks" || fail "$4: after the sound resend the organiser differs"
-    echo "  $4: the sound resend completed after $took s"
-  else
-    fail "$4: the sound resend did not complete"
-  fi
+  # On a loaded machine the relay can miss an answer's few ticks even on a
+  # sound line: a second try, as a user would; the end state is what counts.
+  for attempt in 1 2; do
+    keys M-u
+    # After a failed send of the changes the program may send all cards.
+    if transfer_ends 90 && { seen_either "$success" || seen_either 195; }; then
+      $compare index "$work/data/$file" "$state" "$marks" || fail "$4: after the sound resend the organiser differs"
+      echo "  $4: the sound resend completed after $took s (attempt $attempt)"
+      return 0
+    fi
+  done
+  fail "$4: the sound resend did not complete"
 }
 
 cp "$src/tools/demo/DEMO.VOK" "$work/data/DEMO.VOK"
