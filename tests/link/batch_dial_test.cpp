@@ -322,6 +322,29 @@ TEST_F(BatchTest, NextDialCardFindsTheNumbersWithAnAmpersandLabel) {
     EXPECT_EQ(nextDialCard(4, 0, 6), -1);
 }
 
+// The dial-out chooses the numbers; the walk goes on label by label.
+TEST_F(BatchTest, ACardWithTwoAmpersandLabelsIsDialledTwice) {
+    card("XAVER", 1, {"111", "&", "222", "WORK", "333", "& 1 , 2"});
+    card("YVES", 2, {"", "", "444", "HOME&"});
+    card("ZORA", 3, {"555", "HOME"});
+    batchDialState().listName = "LIST";
+    std::vector<std::string> dialled, marks, shown;
+    int f = nextDialCard(0, 8, 0);
+    for (int guard = 0; f >= 0 && guard < 10; ++guard) {
+        dialled.push_back(batchDialState().dialNumberText);
+        marks.push_back(batchDialState().markText.substr(0, 7));
+        shown.push_back(tp.rowText(4 + 8 - 1).substr(0, 40));
+        f = nextRecipientCard(f, 8);
+    }
+    EXPECT_EQ(dialled, (std::vector<std::string>{"111", "333", "444"}));
+    EXPECT_EQ(marks, (std::vector<std::string>{"&      ", "& 1 , 2", "&     "}));
+    int from = 0, to = 0;
+    EXPECT_TRUE(parseRangeLabel(marks[1], recordStore().count, from, to));
+    EXPECT_EQ(from, 1);
+    EXPECT_EQ(to, 2);
+    EXPECT_NE(process().errorText.find("LIST: YVES, 444"), std::string::npos);
+}
+
 // --- Files of the run --------------------------------------------------------
 
 TEST_F(BatchTest, UseCardFileLoadsQuietlyAndOnlyOnce) {
