@@ -245,9 +245,10 @@ std::unique_ptr<SerialDevice> TestPlatform::openSerial(int portIndex, SerialProb
     problem = SerialProblem{};
     problem.devicePath = "/dev/ttyS" + std::to_string(portIndex);
     std::unique_ptr<SerialDevice> device;
-    if (serialRefusal.fault != SerialFault::None)
-        problem = serialRefusal;
-    else if (portIndex >= 0 && portIndex <= 3 && serialPorts[portIndex] && serialFactory)
+    const bool known = portIndex >= 0 && portIndex <= 3;
+    if (known && serialRefusals[portIndex].fault != SerialFault::None)
+        problem = serialRefusals[portIndex];
+    else if (known && serialPorts[portIndex] && serialFactory)
         device = serialFactory(portIndex);
     if (!device && problem.fault == SerialFault::None) {
         problem.fault = SerialFault::Missing;

@@ -129,8 +129,8 @@ class TestPlatform : public Platform {
     bool serialPortExists(int portIndex) override;
     // Serial devices handed out by openSerial, when a test installs a factory.
     std::function<std::unique_ptr<SerialDevice>(int)> serialFactory;
-    // What openSerial reports when a port it would open is refused.
-    SerialProblem serialRefusal;
+    // What openSerial reports for a port it refuses (fault None: opens).
+    SerialProblem serialRefusals[4];
     bool serialPorts[4] = {false, false, false, false};
 
     CursorShape cursorShape = CursorShape::Normal;

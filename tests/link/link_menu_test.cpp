@@ -72,6 +72,24 @@ TEST_F(LinkTest, PortTestRefusesPortsThatDoNotExist) {
     EXPECT_TRUE(serialPort().device != nullptr);
 }
 
+TEST_F(LinkTest, PortTestOfAPortAnotherProgramHoldsNamesTheHolder) {
+    ports.add(1)->answerRate = -1;
+    tp.serialRefusals[1].fault = SerialFault::Busy;
+    tp.serialRefusals[1].devicePath = "/dev/ttyUSB0";
+    tp.serialRefusals[1].holderPid = 4242;
+    tp.serialRefusals[1].holderName = "minicom";
+    tp.pushText("1\r");
+    tp.onKeysExhausted = escOnceFailed;
+    portTest();
+    EXPECT_EQ(tp.onKeysExhausted, nullptr) << "the failure was shown";
+    EXPECT_NE(tp.screenText().find("COM2 (/dev/ttyUSB0) is in use by minicom (process 4242)"),
+              std::string::npos);
+    EXPECT_EQ(ports.line[1]->probes, 0);
+    EXPECT_EQ(serialPort().portIndex, 0) << "back on the port it had";
+    EXPECT_FALSE(portLost());
+    EXPECT_EQ(portProblemText(), "");
+}
+
 TEST_F(LinkTest, EveryItemReturnsToItsMenu) {
     // Each key picks an item (letters in either case, F-keys); every item
     // comes back to its menu, so the two Esc keys at the end leave both.

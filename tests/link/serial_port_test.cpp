@@ -238,7 +238,7 @@ TEST_F(LinkTest, APortThatCannotBeOpenedSaysWhyAndIsOpenedOnceFree) {
     // clang-format on
     for (const Case& c : cases) {
         closePorts();
-        tp.serialRefusal = c.problem;
+        tp.serialRefusals[0] = c.problem;
         com1->answerRate = -1;
         com1->sent.clear();
         EXPECT_FALSE(selectPort(0));
@@ -249,7 +249,7 @@ TEST_F(LinkTest, APortThatCannotBeOpenedSaysWhyAndIsOpenedOnceFree) {
         EXPECT_EQ(portProblemText(), c.text);
         EXPECT_EQ(linkFailureText("No answer"), c.text);
 
-        tp.serialRefusal = SerialProblem{};
+        tp.serialRefusals[0] = SerialProblem{};
         EXPECT_EQ(connect(SpeedCode115200, ConnectQuiet), ConnectOk) << c.text;
         EXPECT_EQ(portProblemText(), "");
         EXPECT_EQ(linkFailureText("No answer"), "No answer");
