@@ -159,11 +159,20 @@ check "old or new file at every fault" "$([ "$broken" = 0 ] && echo 0 || echo 1)
 if command -v tmux >/dev/null; then
     sock="vokconv-$$"
     tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color "cd '$work' && '$conv'; sleep 10"
-    sleep 0.5
+    # Each answer waits for its prompt, and the screen for the result: fixed
+    # pauses were too short on a loaded machine.
+    pane_shows() {
+        for _ in $(seq 100); do
+            tmux -L "$sock" capture-pane -p | grep -q "$1" && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+    pane_shows 'File Name: \[ ' || echo "    no name prompt"
     tmux -L "$sock" send-keys BOOK.CSV Enter
-    sleep 0.3
+    pane_shows 'Vokard File Name: \[ ' || echo "    no card-file prompt"
     tmux -L "$sock" send-keys NEWCONV Enter
-    sleep 0.5
+    pane_shows 'records written to file' || echo "    no result"
     screen=$(tmux -L "$sock" capture-pane -p)
     tmux -L "$sock" kill-server
     check "banner left whole" "$(printf '%s\n' "$screen" | grep -qx '     \*\* Quibron PDA Address Book to Vokard File Converter (V1.0) \*\*' && echo 0 || echo 1)"
