@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/timer.h"
 #include "files/file_state.h"
+#include "link/batch_dial.h"
 #include "link/dial_out.h"
 #include "link/exchange.h"
 #include "link/frames.h"
@@ -59,6 +60,7 @@ void resetProgramState() {
     transferState() = TransferState{};
     transferScreen() = TransferScreen{};
     dialOutState() = DialOutState{};
+    batchDialState() = BatchDialState{};
 }
 
 } // namespace vok

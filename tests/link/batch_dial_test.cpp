@@ -6,6 +6,7 @@
 #include "core/message_catalog.h"
 #include "core/options.h"
 #include "core/process.h"
+#include "core/program_state.h"
 #include "core/recovery.h"
 #include "core/timer.h"
 #include "files/card_files.h"
@@ -404,6 +405,19 @@ TEST_F(BatchTest, OneFullResendAfterARangedRecipient) {
     std::size_t received = org.received.size();
     EXPECT_EQ(rangeResend(batchDialState().partial), 0);
     EXPECT_EQ(org.received.size(), received);
+}
+
+// A run's recipient and its partial send never leak into the next run (or
+// test): the program's one reset covers the batch's state too.
+TEST(BatchDialStateTest, TheProgramResetStartsItAfresh) {
+    BatchDialState& b = batchDialState();
+    b.partial = true;
+    b.markText = "&2,5";
+    b.dialNumberText = "0301234";
+    resetProgramState();
+    EXPECT_FALSE(batchDialState().partial);
+    EXPECT_TRUE(batchDialState().markText.empty());
+    EXPECT_TRUE(batchDialState().dialNumberText.empty());
 }
 
 } // namespace
