@@ -142,6 +142,9 @@ failure_seen() {
   for n in 38 46 47 48 177 179 185 193 194 204 206 209 210 214 215; do
     seen "$(message_part $n)" && return 0
   done
+  # The retry question stands only under a failure's text: on a loaded
+  # machine a shot may catch it alone.
+  seen "$again_question" && return 0
   # The port gone (its text wraps on the screen: its first words).
   seen "$(message 400 | sed 's/^[^)]*) //; s/:.*//')"
 }
