@@ -12,16 +12,16 @@ number constants and the numbers named more than once; the ten longest
 functions. Tests, benchmarks and fuzz harnesses are left out. A reader of
 the text, not a compiler: exact enough to compare two versions of the tree.
 """
-import importlib.util
 import os
 import re
+import runpy
 import sys
+import types
 from collections import defaultdict
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("longfunctions", os.path.join(here, "long-functions.py"))
-lf = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(lf)
+# The function finder of long-functions.py, whose name is no module name.
+lf = types.SimpleNamespace(**runpy.run_path(os.path.join(here, "long-functions.py")))
 
 root = sys.argv[1] if len(sys.argv) > 1 else "."
 files = []
