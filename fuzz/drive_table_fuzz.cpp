@@ -14,27 +14,37 @@ void check(bool condition) {
         __builtin_trap();
 }
 
-// The drive's root as the table should have taken it: the last entry for
-// the letter wins, trailing slashes go.
-std::string expectedRoot(const std::string& table, char drive, bool& mapped) {
-    std::string root = "/";
-    mapped = drive == 'C';
+// The drives as the table should have taken them, read in one pass: the
+// last entry for a letter wins, trailing slashes go, C: is there anyway.
+struct ExpectedDrives {
+    std::string root[26];
+    bool mapped[26] = {};
+};
+
+ExpectedDrives expectedDrives(const std::string& table) {
+    ExpectedDrives expected;
+    for (std::string& root : expected.root)
+        root = "/";
+    expected.mapped['C' - 'A'] = true;
     std::size_t start = 0;
     while (start <= table.size()) {
         std::size_t end = table.find(';', start);
         if (end == std::string::npos)
             end = table.size();
-        const std::string entry = table.substr(start, end - start);
-        if (entry.size() >= 3 && entry[1] == '=' && entry[2] == '/' &&
-            (entry[0] == drive || entry[0] == drive - 'A' + 'a')) {
-            root = entry.substr(2);
-            while (root.size() > 1 && root.back() == '/')
-                root.pop_back();
-            mapped = true;
+        const char letter = start < end ? table[start] : 0;
+        const int drive = letter >= 'a' && letter <= 'z'   ? letter - 'a'
+                          : letter >= 'A' && letter <= 'Z' ? letter - 'A'
+                                                           : -1;
+        if (drive >= 0 && end - start >= 3 && table[start + 1] == '=' && table[start + 2] == '/') {
+            std::size_t last = end;
+            while (last > start + 3 && table[last - 1] == '/')
+                --last;
+            expected.root[drive] = table.substr(start + 2, last - start - 2);
+            expected.mapped[drive] = true;
         }
         start = end + 1;
     }
-    return root;
+    return expected;
 }
 
 } // namespace
@@ -47,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     vok::HostFiles files;
     files.mapDrives(table);
+    const ExpectedDrives expected = expectedDrives(table);
     for (char drive = 'A'; drive <= 'Z'; ++drive) {
-        bool mapped = false;
-        const std::string root = expectedRoot(table, drive, mapped);
+        const bool mapped = expected.mapped[drive - 'A'];
         check(files.driveExists(drive) == mapped);
         if (mapped)
-            check(files.hostPath(std::string{drive, ':', '\\'}) == root);
+            check(files.hostPath(std::string{drive, ':', '\\'}) == expected.root[drive - 'A']);
     }
 
     const std::string abs = files.absolute(dos);
@@ -62,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(host.empty());
         return 0;
     }
-    bool mapped = false;
-    const std::string root = expectedRoot(table, abs[0], mapped);
+    check(abs[0] >= 'A' && abs[0] <= 'Z');
+    const std::string& root = expected.root[abs[0] - 'A'];
     check(host.compare(0, root.size(), root) == 0);
     const std::string below = host.substr(root.size());
     check(below.empty() || below[0] == '/' || root == "/");

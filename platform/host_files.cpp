@@ -78,9 +78,11 @@ bool dosNameOf(const std::string& host, std::string& out) {
     return true;
 }
 
-bool sameNameCaseBlind(const std::string& a, const char* b) {
+// A directory entry against a name already in upper case: the name is
+// folded once per lookup, not once per entry.
+bool entryMatchesUpper(const char* entry, const std::string& upperName) {
     std::string dos;
-    return dosNameOf(b, dos) && upperDos(dos) == upperDos(a);
+    return dosNameOf(entry, dos) && dos.size() == upperName.size() && upperDos(dos) == upperName;
 }
 
 int driveIndex(char drive) {
@@ -491,8 +493,9 @@ std::string HostFiles::hostPath(const std::string& dosPath) const {
             DIR* dir = ::opendir(host.c_str());
             bool found = false;
             if (dir != nullptr) {
+                const std::string upperPart = upperDos(part);
                 while (const dirent* e = ::readdir(dir)) {
-                    if (sameNameCaseBlind(part, e->d_name)) {
+                    if (entryMatchesUpper(e->d_name, upperPart)) {
                         name = e->d_name;
                         found = true;
                         break;
