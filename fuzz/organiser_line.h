@@ -57,6 +57,9 @@ class OrganiserLine : public SerialDevice {
         }
     }
     void setModemControl(std::uint8_t) override {}
+    // The far end speaks unasked (a verdict that comes later): the input's
+    // next answer, logged with nothing sent.
+    void answerUnasked() { answer(std::string()); }
 
   private:
     void answer(const std::string& sent) {

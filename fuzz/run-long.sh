@@ -55,7 +55,7 @@ max_len() {
     fi
     case $1 in
     password_file | hand_off | last_file | drive_table | command_line) echo 70000 ;;
-    terminal_input | link_frames | link_session) echo 70000 ;;
+    terminal_input | link_frames | link_session | remote_ops) echo 70000 ;;
     *) echo 262144 ;;
     esac
 }

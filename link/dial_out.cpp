@@ -660,7 +660,8 @@ int remoteUpdate(int row) {
     if (sendToRemote(row, attempted, sentOk) < 0)
         return -1;
     updateSummary(attempted, sentOk, deleted, row);
-    return deleted != 0 || deletesSent - deleted == sentOk ? 1 : 0;
+    // A card the remote refused is not passed on, whatever was deleted.
+    return deletesSent - deleted == sentOk ? 1 : 0;
 }
 
 int deleteRemote(int number) {

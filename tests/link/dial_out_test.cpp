@@ -10,6 +10,7 @@
 #include "link/commands.h"
 #include "link/connection.h"
 #include "link/dial_out.h"
+#include "link/frames.h"
 #include "link/link_log.h"
 #include "link/passwords.h"
 #include "link/send_cards.h"
@@ -439,6 +440,18 @@ TEST_F(DialOutTest, ANewCardWithNoOldCopyOnTheRemoteIsStillSent) {
     EXPECT_EQ(remoteUpdate(0), 1);
     EXPECT_EQ(modem->remote, (std::set<int>{1, 2, 3}));
     EXPECT_EQ(logText().find("ERROR"), std::string::npos) << logText();
+}
+
+TEST_F(DialOutTest, ACardTheRemoteRefusedIsNotPassedOnBesideADeletion) {
+    addCards(3);
+    modem->remote = {1, 2, 3};
+    process().unattended = true;
+    toggleSelect(0, false); // changed: deleted there and sent again
+    toggleSelect(1, false);
+    toggleSelect(2, true); // marked for deletion
+    modem->refused = {withCheckDigits('S', "00002")};
+    EXPECT_EQ(remoteUpdate(0), 0);
+    EXPECT_EQ(modem->remote, (std::set<int>{1}));
 }
 
 // --- The unattended run --------------------------------------------------
