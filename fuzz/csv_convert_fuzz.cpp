@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     writeInput(path, bytes);
 
-    // The lines, block reader against the shared reading.
+    // The lines, block reader against the shared reading; kept for the
+    // cards below, so that the bytes are read the shared way once.
+    std::vector<std::string> lines;
     {
         vokconv::InputFile in;
         check(in.open(path));
@@ -90,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!got)
                 break;
             check(line == expected);
+            lines.push_back(std::move(expected));
         }
     }
 
@@ -112,12 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(read.cardsRead == done.cards && recordStore().count == done.cards);
 
     // Each card is its CSV line's card, in file order.
-    BytesSource source{bytes};
-    bool atEnd = false;
-    std::string line;
+    check(lines.size() >= static_cast<std::size_t>(done.cards));
     std::uint32_t place = 0;
     for (int n = 1; n <= done.cards; ++n) {
-        check(readDosTextLine(source, line, LineChars, atEnd));
+        const std::string& line = lines[static_cast<std::size_t>(n - 1)];
         check(numberOf(place) == n);
         // Lines the converter folds from UTF-8 first are left to its tests.
         const bool plain = std::none_of(line.begin(), line.end(), [](char c) { return c & 0x80; });

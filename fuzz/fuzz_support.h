@@ -32,8 +32,10 @@ namespace vok::fuzz {
 // set up once, the message texts, the record store's memory and the tick.
 inline void resetProgramState() {
     const bool tickInstalled = timer().installed;
-    MessageCatalog messages = catalog();
-    RecordStore store = recordStore();
+    // Moved, not copied: a copy of a large store costs a run more than the
+    // reader it feeds.
+    MessageCatalog messages = std::move(catalog());
+    RecordStore store = std::move(recordStore());
     test::resetProcessState();
     catalog() = std::move(messages);
     recordStore() = std::move(store);

@@ -34,8 +34,12 @@ int windowHeight() {
     return screen().window.bottom - screen().window.top + 1;
 }
 
+Cell& cellIn(TextScreen& video, int column0, int row0) {
+    return video[static_cast<std::size_t>(row0 * ScreenColumns + column0)];
+}
+
 Cell& cellAt(int column0, int row0) {
-    return platform().videoMemory()[static_cast<std::size_t>(row0 * ScreenColumns + column0)];
+    return cellIn(platform().videoMemory(), column0, row0);
 }
 
 void syncCursor() {
@@ -52,11 +56,13 @@ void putCell(std::uint8_t ch) {
 
 void scrollWindowUp() {
     ScreenState& s = screen();
+    // The screen is asked for once, not once a cell.
+    TextScreen& video = platform().videoMemory();
     for (int row = s.window.top - 1; row < s.window.bottom - 1; ++row)
         for (int col = s.window.left - 1; col < s.window.right; ++col)
-            cellAt(col, row) = cellAt(col, row + 1);
+            cellIn(video, col, row) = cellIn(video, col, row + 1);
     for (int col = s.window.left - 1; col < s.window.right; ++col)
-        cellAt(col, s.window.bottom - 1) = makeCell(' ', s.outputAttribute);
+        cellIn(video, col, s.window.bottom - 1) = makeCell(' ', s.outputAttribute);
 }
 
 void lineFeed() {
@@ -303,9 +309,10 @@ void clearWindow() {
     if (s.outputSuppressed)
         return;
     hidePointer();
+    TextScreen& video = platform().videoMemory();
     for (int row = s.window.top - 1; row < s.window.bottom; ++row)
         for (int col = s.window.left - 1; col < s.window.right; ++col)
-            cellAt(col, row) = makeCell(' ', s.outputAttribute);
+            cellIn(video, col, row) = makeCell(' ', s.outputAttribute);
     s.cursorX = 1;
     s.cursorY = 1;
     syncCursor();
