@@ -7,6 +7,7 @@
 #include "core/recovery.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -46,23 +47,24 @@ MessageCatalog& catalog() {
     return instance;
 }
 
-std::string decodeMessageText(const std::string& afterQuote, bool scrambled) {
-    std::string text = afterQuote.substr(0, std::strlen(afterQuote.c_str()));
+std::string decodeMessageText(std::string_view afterQuote, bool scrambled) {
+    std::string text(afterQuote.substr(0, std::min(afterQuote.find('\0'), afterQuote.size())));
     std::size_t lastQuote = text.rfind('"');
     if (lastQuote != std::string::npos)
         text.resize(lastQuote);
     if (scrambled)
         descrambleText(text.data(), text.data() + text.size());
 
-    std::string out;
-    out.reserve(text.size());
+    // Decoded in place: no escape gives more characters than it takes.
+    std::size_t out = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
+        // The run up to the next backslash as it is.
+        const std::size_t slash = std::min(text.find('\\', i), text.size());
+        std::memmove(text.data() + out, text.data() + i, slash - i);
+        out += slash - i;
+        i = slash;
         if (i + 1 >= text.size())
-            break; // a backslash at the end escapes the terminator
+            break; // the text's end, or a backslash at the end escapes the terminator
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[++i])));
         if (c == '0') {
             unsigned value = 0;
@@ -70,16 +72,17 @@ std::string decodeMessageText(const std::string& afterQuote, bool scrambled) {
                 value = value * 8 + static_cast<unsigned>(text[++i] - '0');
             if ((value & 0xFF) == 0)
                 break; // a zero byte ends the text
-            out += static_cast<char>(value & 0xFF);
+            text[out++] = static_cast<char>(value & 0xFF);
         } else if (c == 'n') {
-            out += '\n';
+            text[out++] = '\n';
         } else if (c == 'r') {
-            out += '\r';
+            text[out++] = '\r';
         } else {
-            out += c;
+            text[out++] = c;
         }
     }
-    return out;
+    text.resize(out);
+    return text;
 }
 
 void MessageCatalog::parseLine(std::string& line, bool scrambled) {
@@ -87,7 +90,7 @@ void MessageCatalog::parseLine(std::string& line, bool scrambled) {
         return;
     if (static_cast<int>(offsets_.size()) >= MessageTableSize)
         return; // extra lines lie outside the table
-    std::string text = decodeMessageText(line.substr(1), scrambled);
+    std::string text = decodeMessageText(std::string_view(line).substr(1), scrambled);
     offsets_.push_back(static_cast<std::uint32_t>(block_.size()));
     block_.insert(block_.end(), text.begin(), text.end());
     block_.push_back('\0');
@@ -112,24 +115,33 @@ bool MessageCatalog::load(const std::string& filePath, bool scrambled) {
     offsets_.clear();
     block_.reserve(bytes.size() + 1);
 
-    // Text mode: CR LF reads as LF and a Ctrl-Z ends the file.
+    // Text mode: CR LF reads as LF and a Ctrl-Z ends the file. Each piece
+    // of a line (up to its LF or kLineLimit characters) is found with
+    // memchr: a loop a byte at a time costs several times the reading.
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    if (const void* eof = std::memchr(p, kTextFileEnd, bytes.size()))
+        end = static_cast<const char*>(eof);
     std::string line;
-    auto finishLine = [&] {
+    while (p < end) {
+        const auto span = std::min(kLineLimit, static_cast<std::size_t>(end - p));
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', span));
+        const char* last = lf ? lf : p + span - 1;
+        // Only a CR in front of the piece's LF, or last in the piece with
+        // an LF behind it, is one of a CR LF pair.
+        const bool crBeforeLf =
+            lf ? lf > p && lf[-1] == '\r' : *last == '\r' && last + 1 < end && last[1] == '\n';
+        if (crBeforeLf) {
+            line.assign(p, static_cast<std::size_t>((lf ? lf - 1 : last) - p));
+            line += '\n';
+            p = (lf ? lf : last + 1) + 1;
+        } else {
+            line.assign(p, static_cast<std::size_t>(last + 1 - p));
+            p = last + 1;
+        }
+        // Every piece is a line of its own, the last one included.
         parseLine(line, scrambled);
-        line.clear();
-    };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == kTextFileEnd)
-            break;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        line += c;
-        if (c == '\n' || line.size() == kLineLimit)
-            finishLine();
     }
-    if (!line.empty())
-        finishLine();
     highest_ = static_cast<int>(offsets_.size()) - 1;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/message_numbers.h"
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vok {
@@ -59,6 +60,6 @@ void loadCatalog();
 
 // The text of one message line after the opening quote: the closing quote
 // cut, descrambled when asked, escapes replaced. Shared with the tests.
-std::string decodeMessageText(const std::string& afterQuote, bool scrambled);
+std::string decodeMessageText(std::string_view afterQuote, bool scrambled);
 
 } // namespace vok

@@ -5,6 +5,7 @@
 // holds), and never more than the table holds.
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,18 +16,18 @@ using vok::fuzz::check;
 
 constexpr std::size_t LinePiece = 126;
 
+// Counted line by line, not the reader's way: in text mode a line's
+// characters are its bytes but a CR in front of its LF, so the pieces
+// begin at its bytes 0, 126, 252, ... (a dropped CR never begins one
+// with a quote).
 int quotedLines(const std::string& bytes) {
+    const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());
     int n = 0;
-    std::size_t piece = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == 0x1A)
-            break;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        if (piece == 0 && c == '"')
-            ++n;
-        piece = c == '\n' || piece + 1 == LinePiece ? 0 : piece + 1;
+    for (std::size_t start = 0; start < end;) {
+        const std::size_t lf = std::min(bytes.find('\n', start), end);
+        for (std::size_t piece = start; piece < lf; piece += LinePiece)
+            n += bytes[piece] == '"';
+        start = lf + 1;
     }
     return n;
 }

@@ -86,6 +86,30 @@ TEST_F(CatalogFileTest, RestOfLongLineBeginningWithQuoteCounts) {
     EXPECT_STREQ(message(1), "second");
 }
 
+// A CR LF pair reads as one LF wherever the 126-character piece ends; a
+// CR without its LF is a character of the piece.
+TEST_F(CatalogFileTest, LineEndAtThePieceLimit) {
+    struct Case {
+        std::string file;
+        std::string first; // message 0; message 1 is always "b"
+    };
+    const std::string x124(124, 'x'), x125(125, 'x');
+    const Case cases[] = {
+        {"\"" + x124 + "\r\n\"b\"\r\n", x124 + "\n"},   // the LF is the 126th character
+        {"\"" + x125 + "\r\n\"b\"\r\n", x125},          // the pair alone is a piece
+        {"\"" + x124 + "\r\"b\"\r\n", x124 + "\r"},     // a lone CR ends the piece
+        {"\"" + x124 + "\r\r\n\"b\"\r\n", x124 + "\r"}, // only the CR before the LF goes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.size());
+        tp.writeHostFile("C:\\PROG\\MSGS.UK", c.file);
+        loadWith({});
+        EXPECT_EQ(catalog().highestNumber(), 1);
+        EXPECT_EQ(std::string(message(0)), c.first);
+        EXPECT_STREQ(message(1), "b");
+    }
+}
+
 TEST_F(CatalogFileTest, ExtraLinesBeyondTheTableAreIgnored) {
     tp.writeHostFile("C:\\PROG\\MSGS.UK", test::messageFile(test::messageTexts(500)));
     loadWith({});
