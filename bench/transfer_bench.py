@@ -41,24 +41,40 @@ def frame_bytes(text):
 class Session:
     def __init__(self, build, work, org_args, vokpc_args):
         self.build, self.work = build, work
-        self.state = os.path.join(work, "state")
-        pty_file = os.path.join(work, "pty")
-        if os.path.exists(pty_file):
-            os.remove(pty_file)
-        self.org = subprocess.Popen([f"{build}/vokorg", "--state", self.state, "--path-file", pty_file,
-                                     "--throttle"] + org_args,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            if os.path.exists(pty_file) and os.path.getsize(pty_file) > 0:
-                break
-            time.sleep(0.02)
-        pty = open(pty_file).read().strip()
+        pty = self.start_emulator(org_args)
         self.sock = f"vokpc-bench-{os.getpid()}"
         env = (f"VOKPC_HOME='{work}/prog' VOKPC_COM1='{pty}' VOKPC_COM2=/nonexistent "
                f"VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent")
         cmd = f"cd '{work}/data' && {env} '{build}/vokpc' /np {vokpc_args}; sleep 600"
         subprocess.run(["tmux", "-L", self.sock, "new-session", "-d", "-x", "80", "-y", "25",
                         "-e", "TERM=xterm-256color", cmd], check=True)
+
+    def start_emulator(self, org_args):
+        """The throttled emulator on a fresh pty; returns the pty's path."""
+        self.state = os.path.join(self.work, "state")
+        pty_file = os.path.join(self.work, "pty")
+        if os.path.exists(pty_file):
+            os.remove(pty_file)
+        self.org = subprocess.Popen([f"{self.build}/vokorg", "--state", self.state, "--path-file", pty_file,
+                                     "--throttle"] + org_args,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists(pty_file) and os.path.getsize(pty_file) > 0:
+                break
+            time.sleep(0.02)
+        return open(pty_file).read().strip()
+
+    def timed_transfer(self, key, first, last):
+        """From the main menu, key starts a transfer; the log times of its
+        first and last lines, vokpc's CPU time between them, and the log's
+        lines from first to last."""
+        self.wait_screen("Main menu", 20)
+        self.keys(key)
+        t0, n0 = self.wait_log(first, 60)
+        c1 = self.cpu_seconds()
+        t1, n1 = self.wait_log(last, 3600, n0)
+        c2 = self.cpu_seconds()
+        return t0, t1, c2 - c1, self.log()[n0:n1 + 1]
 
     def screen(self):
         return subprocess.run(["tmux", "-L", self.sock, "capture-pane", "-p"], capture_output=True,
@@ -131,16 +147,8 @@ def minimal_backup(build, work, count):
     import termios
     import tty
     s = Session.__new__(Session)
-    s.state = os.path.join(work, "state")
-    pty_file = os.path.join(work, "pty")
-    os.remove(pty_file)
-    s.org = subprocess.Popen([f"{build}/vokorg", "--state", s.state, "--path-file", pty_file, "--throttle"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(200):
-        if os.path.exists(pty_file) and os.path.getsize(pty_file) > 0:
-            break
-        time.sleep(0.02)
-    fd = os.open(open(pty_file).read().strip(), os.O_RDWR | os.O_NOCTTY)
+    s.build, s.work = build, work
+    fd = os.open(s.start_emulator([]), os.O_RDWR | os.O_NOCTTY)
     try:
         tty.setraw(fd)
         attrs = termios.tcgetattr(fd)
@@ -190,13 +198,7 @@ def main():
         # The full send.
         s = Session(build, work, ["--memory", "999999"], "/buff:640 CARDS.VOK")
         try:
-            s.wait_screen("Main menu", 20)
-            s.keys("M-u")
-            t0, n0 = s.wait_log('RX CMD "RUD"', 60)
-            c1 = s.cpu_seconds()
-            t1, n1 = s.wait_log('RX CMD "SVN"', 3600, n0)
-            c2 = s.cpu_seconds()
-            lines = s.log()[n0:n1 + 1]
+            t0, t1, cpu, lines = s.timed_transfer("M-u", 'RX CMD "RUD"', 'RX CMD "SVN"')
             frames = sum(1 for l in lines if l.startswith("RX FRAME"))
             commands = sum(1 for l in lines if l.startswith(("RX CMD", "RX VERSION", "RX LOGIN")))
             # Bytes: frames and commands out, one answer byte back for each,
@@ -206,7 +208,7 @@ def main():
             # The RUD line itself is seen when its ACK is written: from then
             # on every command and frame pauses first.
             report(f"send {count} cards ({frames} frames)", t1 - t0, (out + back) * BYTE_S,
-                   frames + commands - 1, c2 - c1, frames + commands)
+                   frames + commands - 1, cpu, frames + commands)
         finally:
             s.close()
 
@@ -218,16 +220,10 @@ def main():
                 f.write(f"{i:05d}\t" + t.replace("\n", "\\n") + "\n")
         s = Session(build, work, ["--memory", "999999"], "/buff:640 ONE.VOK")
         try:
-            s.wait_screen("Main menu", 20)
-            s.keys("M-b")
-            t0, n0 = s.wait_log("RX LOGIN backup", 60)
-            c1 = s.cpu_seconds()
-            t1, n1 = s.wait_log("INFO backup sent", 3600, n0)
-            c2 = s.cpu_seconds()
-            lines = s.log()[n0:n1 + 1]
+            t0, t1, cpu, lines = s.timed_transfer("M-b", "RX LOGIN backup", "INFO backup sent")
             sent = sum(1 for l in lines if l.startswith("TX FRAME"))
             line_bytes = sum(frame_bytes(t) for t in texts) + sent
-            report(f"backup {count} cards ({sent} frames)", t1 - t0, line_bytes * BYTE_S, 0, c2 - c1, sent)
+            report(f"backup {count} cards ({sent} frames)", t1 - t0, line_bytes * BYTE_S, 0, cpu, sent)
             s.wait_screen("new cards added", 60)
         finally:
             s.close()

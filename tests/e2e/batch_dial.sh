@@ -18,28 +18,10 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 
-for tool in tmux script; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
-done
-for bin in vokpc vokorg; do
-  [ -x "$build/$bin" ] || { echo "FAIL: $build/$bin not built"; exit 1; }
-done
-
-work=$(mktemp -d /tmp/vokpc-e2e-batch.XXXXXX)
-sock="vokpc-batch-$$"
-org_pid=""
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-[ -n "${KEEP_WORK:-}" ] && trap - EXIT
-
-mkdir -p "$work/prog" "$work/data"
-cp "$build"/MSGS.UK "$work/prog/"
+# shellcheck source=lib/organiser_session.sh
+. "$src/tests/e2e/lib/organiser_session.sh"
+begin_session batch script
 data=$work/data
-failures=0
 fail() { echo "FAIL: $*"; shot | sed "s/^/  | /"; failures=$((failures + 1)); }
 check() { if eval "$1"; then :; else fail "$2"; fi; }
 
@@ -60,45 +42,21 @@ card_file "$data/FRIENDS.VOK" 'ANNA|111|&' 'BERT|222|&1,2' 'CARL|333|&' 'DORA|44
 card_file "$data/LIST.VOK" 'EVA|111|&' 'FINN|222|&1,2' 'GUS|333|&'
 
 # The emulator: 111 and 222 are remote organisers, 333 rings for ever.
-start_organiser() {
-  rm -rf "$work/org" "$work/ra" "$work/rb" "$work/pty"
-  "$build/vokorg" --state "$work/org" --path-file "$work/pty" \
-    --remote 111="$work/ra" --remote 222="$work/rb" --dial 333=silent >"$work/vokorg.out" 2>&1 &
-  org_pid=$!
-  for _ in $(seq 100); do [ -s "$work/pty" ] && break; sleep 0.05; done
-  [ -s "$work/pty" ] || { echo "FAIL: vokorg did not start"; cat "$work/vokorg.out"; exit 1; }
-  pty=$(cat "$work/pty")
+start_modem() {
+  rm -rf "$work/ra" "$work/rb"
+  start_organiser --remote 111="$work/ra" --remote 222="$work/rb" --dial 333=silent
 }
 cards_of() { grep -vc '^#' "$1/cards.txt" 2>/dev/null || true; }
 
 export VOKPC_HOME=$work/prog VOKPC_COM2=/nonexistent VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent
 
-shot() { tmux -L "$sock" capture-pane -p 2>/dev/null || true; }
-keys() { tmux -L "$sock" send-keys "$@"; sleep 0.4; }
-wait_for() {
-  local end=$((SECONDS + $1))
-  while [ $SECONDS -lt $end ]; do
-    shot | grep -qF -- "$2" && return 0
-    sleep 0.2
-  done
-  echo "not on screen within $1 s: $2"
-  shot
-  return 1
-}
-start_vokpc() {
-  rm -f "$work/exit"
-  if tmux -L "$sock" kill-server 2>/dev/null; then sleep 1; fi
-  tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
-    "cd '$data' && VOKPC_HOME='$work/prog' VOKPC_COM1='$pty' '$build/vokpc' /np $*; \
-     echo EXIT=\$? > '$work/exit'; sleep 120"
-}
 wait_exit() {
   for _ in $(seq "$((${2:-30} * 5))"); do [ -f "$work/exit" ] && break; sleep 0.2; done
   grep -q "EXIT=$1\$" "$work/exit" 2>/dev/null
 }
 
 # --- From the command line, through the README's launching script ---------
-start_organiser
+start_modem
 sed -n '/dial-out script: begin/,/dial-out script: end/p' "$src/README.md" | sed '1,2d;$d' | sed '$d' \
   >"$work/dialout.sh"
 status=0
@@ -116,7 +74,7 @@ check 'grep -q "2 cards sent (cards 1 to 2)" "$log"' "the ranged recipient got c
 check 'tail -1 "$log" | grep -q "Dial-out run finished. 2 errors"' "the last line counts the errors"
 check '[ "$(cards_of "$work/ra")" = 4 ]' "the first remote holds the whole card file"
 check '[ "$(cards_of "$work/rb")" = 2 ]' "the ranged remote holds cards 1 and 2 only"
-check '[ "$(cards_of "$work/org")" = 4 ]' "the local organiser got the whole file back after the range"
+check '[ "$(cards_of "$state")" = 4 ]' "the local organiser got the whole file back after the range"
 
 # --- A start time that is no time, and one a minute ahead ----------------
 start_vokpc FRIENDS "'/sr:&'" /t:25:00
@@ -125,55 +83,85 @@ check 'tail -1 "$log" | grep -q "ERROR: Start time 25:00 is no time"' "the refus
 
 # A minute ahead (two when the next one is about to begin, so the wait shows).
 ahead=1
-[ "$(date +%S)" -gt 45 ] && ahead=2
-when=$(date -d "+$ahead minute" +%H:%M)
 started=$(date +%s)
+[ $((started % 60)) -gt 45 ] && ahead=2
+when=$(date -d "@$((started + ahead * 60))" +%H:%M)
 start_vokpc FRIENDS /u:P "/t:$when"
-if wait_for 10 "Start at $when, it is now $(date +%H:%M)"; then
-  first=$(shot | grep -n "Start at $when" | cut -d: -f1)
-  sleep 4
-  second=$(shot | grep -n "Start at $when" | cut -d: -f1)
+line_row() { shot | grep -n "Start at $when" | cut -d: -f1; }
+if wait_for 10 "Start at $when, it is now "; then
+  # The minute may turn between the start and the look.
+  shown=$(shot | sed -n "s/.*Start at $when, it is now \([0-9:]*\).*/\1/p")
+  check 'case $shown in "$(date -d "@$started" +%H:%M)"* | "$(date +%H:%M)"*) ;; *) false ;; esac' \
+    "the idle screen shows the time now ($shown)"
+  # The block moves every three seconds.
+  first=$(line_row)
+  second=$first
+  for _ in $(seq 50); do
+    second=$(line_row)
+    [ -n "$second" ] && [ "$second" != "$first" ] && break
+    sleep 0.2
+  done
   check '[ -n "$second" ] && [ "$first" != "$second" ]' "the waiting line moves on the idle screen ($first, $second)"
 else
   fail "the idle screen shows the start time and the time now"
 fi
 check 'wait_exit 0 130' "the scheduled run ends with status 0"
-check '[ "$(date +%H:%M)" \> "$when" ] || [ "$(date +%H:%M)" = "$when" ]' "the run did not start before $when"
+check '[ "$(date +%s)" -ge $(((started / 60 + ahead) * 60)) ]' "the run did not start before $when"
 check '[ $(($(date +%s) - started)) -ge 5 ]' "the run waited"
 check 'tail -1 "$log" | grep -q "4 of 4 cards sent"' "the scheduled run sent the cards"
 
 # --- From the menu, with an unsaved new card --------------------------------
-stop_organiser() { kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; org_pid=""; }
 stop_organiser
-start_organiser
+start_modem
+# Each key that opens a screen waits for it: keys sent ahead of a slow
+# program arrive together, and an Esc with the key after it reads as Alt and
+# that key.
+step() { keys "$1"; wait_for 10 "$2" >/dev/null || fail "$1 did not lead to: $2"; }
 new_card() {
-  keys F2
-  keys F2
+  step F2 "[F2] - New card"
+  step F2 "* * New card * *"
   keys "$1"
   for _ in 1 2 3 4 5; do keys Tab; done
   keys "$2"
-  keys C-j
-  keys Escape
+  step C-j "* * Records * *"
+  press Escape
+  wait_for 10 "* * Main menu * *" >/dev/null || fail "Esc did not lead to the main menu"
 }
-menu_run() {
-  keys F5
-  keys F2
-  keys F4
-  # The organiser's questions before the run: send the cards it lacks.
-  for _ in $(seq 100); do
-    if shot | grep -qF "Dial list (card file):"; then break; fi
-    if shot | grep -qF "(Y/N)"; then keys y; fi
+# Answers each question on the screen once (y, a, Enter for a name) until
+# the command $1 holds. A question stays on the screen while the work it
+# started runs, so it is answered again only after a screen without it.
+answer_until() {
+  local asked answered=""
+  for _ in $(seq 300); do
+    eval "$1" && return 0
+    asked=$(shot | grep -E '\(Y/N\)|\(M/A\)|Save as:' | sed -E 's/(\(Y\/N\)|\(M\/A\)|Save as:).*/\1/' || true)
+    if [ -n "$asked" ] && [ "$asked" != "$answered" ]; then
+      case ${asked##*$'\n'} in
+        *"(Y/N)") press y || true ;;
+        *"(M/A)") press a || true ;;
+        *"Save as:") press Enter || true ;;
+      esac
+    fi
+    answered=$asked
     sleep 0.2
   done
+  return 1
+}
+menu_run() {
+  step F5 "* * Organiser link * *"
+  step F2 "* * Transfer * *"
+  keys F4
+  # The organiser's questions before the run: send the cards it lacks.
+  answer_until 'shot | grep -qF "Dial list (card file):"' || fail "no dial list prompt"
   keys LIST
-  keys Enter
+  step Enter "Message (may be empty):"
   keys HELLO
-  keys Enter
+  step Enter "Start at (hh:mm"
   keys Enter
 }
 cp "$data/FRIENDS.VOK" "$work/friends.before"
 start_vokpc FRIENDS /dt:1
-wait_for 10 "4 cards" >/dev/null || true
+wait_for 10 "4 cards" >/dev/null || fail "the card file opens with 4 cards"
 new_card ZED 555
 wait_for 5 "1 of 5 cards marked" >/dev/null || fail "the new card is in the store"
 menu_run
@@ -182,29 +170,18 @@ check '[ ! -e "$work/prog/\$MRU\$.BUF" ]' "the user's cards are back before the 
 check 'shot | grep -q "FRIENDS.VOK.*5 cards"' "the status line shows the user's card file again"
 keys Space
 check 'wait_for 5 "Dial-out from a dial list started"' "the run's log is shown"
-keys Escape
-keys Escape
-keys Escape
+press Escape
+press Escape
+press Escape
+wait_for 10 "* * Main menu * *" >/dev/null || fail "three Esc lead back to the main menu"
 check '[ ! -e "$data/\$MRU\$.LOG" ]' "the run's own log is gone"
 check 'grep -q "Dial-out from a dial list started" "$log" && tail -1 "$log" | grep -q "Dial-out run finished"' \
   "the run's log is appended to the card file's"
 check 'grep -q "HELLO" "$work/ra/messages.txt"' "the text message reached the first remote"
 check 'cmp -s "$data/FRIENDS.VOK" "$work/friends.before"' "nothing was written over the card file"
 # Quit, answering each question: send what the organiser lacks, save all.
-quit_saving() {
-  keys F9
-  for _ in $(seq 150); do
-    [ -f "$work/exit" ] && break
-    screen=$(shot)
-    case $screen in
-      *"(Y/N)"*) keys y ;;
-      *"(M/A)"*) keys a ;;
-      *"Save as:"*) keys Enter ;;
-    esac
-    sleep 0.2
-  done
-}
-quit_saving
+keys F9
+answer_until '[ -f "$work/exit" ]' || true
 check 'wait_exit 0' "quit after the menu run"
 check 'grep -q "ZED" "$data/FRIENDS.VOK"' "the unsaved new card was kept through the run and saved"
 
@@ -217,13 +194,13 @@ if wait_for 60 "GUS, 333"; then
   pane=$(tmux -L "$sock" list-panes -F '#{pane_pid}')
   kill -9 "$(pgrep -P "$pane" -f "$build/vokpc")"
 fi
-sleep 1
+check 'wait_exit 137 10' "the program was killed during the run"
 check '[ -e "$work/prog/\$MRU\$.BUF" ]' "an interrupted run leaves the user's cards in \$MRU\$.BUF"
 start_vokpc
 check 'wait_for 10 "Cards of an interrupted dial-out run taken back"' "the next start says it takes them back"
 check '[ ! -e "$work/prog/\$MRU\$.BUF" ]' "and takes them"
 check 'wait_for 10 "FRIENDS.VOK"' "the cards come back under their card file"
-check 'shot | grep -q "6 cards"' "with the unsaved card"
+check 'wait_for 10 "6 cards"' "with the unsaved card"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -13,7 +13,7 @@ src=$(cd "$2" && pwd)
 
 # shellcheck source=lib/organiser_session.sh
 . "$src/tests/e2e/lib/organiser_session.sh"
-begin_session dial
+begin_session dial python3
 berlin="$work/berlin"
 bonn="$work/bonn"
 
@@ -88,7 +88,7 @@ if main_menu; then
     fi
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 stop_organiser
 
 # 2. A pass-on from the send menu: the cards go to the local organiser
@@ -112,7 +112,7 @@ if main_menu; then
     fi
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 stop_organiser
 
 # 3. A remote update: the same organisers, card 1 marked for sending and
@@ -137,7 +137,7 @@ if main_menu; then
     fi
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 stop_organiser
 sed -e 's/^[+*-]\(0[0-9]\{4\}\)\r$/\1\r/' "$work/data/MARKED.VOK" >"$work/data/PLAIN.VOK"
 
@@ -150,7 +150,7 @@ run_unattended() { # expected code, the value, emulator switches...
   local code
   code=$(exit_code 120)
   [ "$code" = "$expect" ] || { fail "/rs:$value $*: exit $code, expected $expect"; shot; }
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  end_tmux
   stop_organiser
 }
 run_unattended 0 0301234 --verdict 0301234=ack:1500

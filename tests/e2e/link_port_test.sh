@@ -9,64 +9,18 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 
-for tool in tmux; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
-done
-for bin in vokpc vokorg; do
-  [ -x "$build/$bin" ] || { echo "FAIL: $build/$bin not built"; exit 1; }
-done
-
-work=$(mktemp -d /tmp/vokpc-e2e-link.XXXXXX)
-session="vokpc-link-$$"
-org_pid=""
-cleanup() {
-  tmux -L "$session" kill-server 2>/dev/null || true
-  if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/prog" "$work/data"
-cp "$src"/share/MSGS.* "$work/prog/"
-for d in "$src"/share/HELP-*; do [ -d "$d" ] && cp -r "$d" "$work/prog/"; done
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# shellcheck source=../support/organiser.bash
-. "$src/tests/support/organiser.bash"
-
-# Starts vokpc in a fresh 80x25 tmux session with the given options.
-start_vokpc() {
-  # A new session made while the old server is still going away fails
-  # ("server exited unexpectedly"): the server is ended and given a moment.
-  if tmux -L "$session" kill-server 2>/dev/null; then sleep 1; fi
-  tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work/data' && VOKPC_HOME='$work/prog' VOKPC_COM1='$pty' VOKPC_COM2=/nonexistent \
-     VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent TERM=xterm '$build/vokpc' $*; sleep 30"
-}
-
-screen_text() { tmux -L "$session" capture-pane -p -t "$session" 2>/dev/null || true; }
-
-# Waits up to $1 seconds for text $2 on the screen.
-wait_for() {
-  local limit=$1 text=$2
-  local end=$((SECONDS + limit))
-  while [ $SECONDS -lt $end ]; do
-    screen_text | grep -qF -- "$text" && return 0
-    sleep 0.2
-  done
-  return 1
-}
+# shellcheck source=lib/organiser_session.sh
+. "$src/tests/e2e/lib/organiser_session.sh"
+begin_session link
 
 # Main menu, link menu, port test, port 0.
 open_port_test() {
-  wait_for 10 "Main menu" || { fail "main menu not shown"; screen_text; return 1; }
-  tmux -L "$session" send-keys -t "$session" o
-  wait_for 5 "Serial port" || { fail "link menu not shown"; screen_text; return 1; }
-  tmux -L "$session" send-keys -t "$session" t
-  wait_for 5 "Port to test" || { fail "port test not shown"; screen_text; return 1; }
-  tmux -L "$session" send-keys -t "$session" 0 Enter
+  wait_for 10 "Main menu" || { fail "main menu not shown"; return 1; }
+  keys o
+  wait_for 5 "Serial port" || { fail "link menu not shown"; return 1; }
+  keys t
+  wait_for 5 "Port to test" || { fail "port test not shown"; return 1; }
+  keys 0 Enter
 }
 
 # 1. The emulator at 19200 is found from every starting bit rate.
@@ -75,11 +29,10 @@ for start in 9600 19200 38400 57600 115200; do
   start_vokpc "/b:$start"
   if open_port_test; then
     if wait_for 60 "The organiser answers on port 0"; then
-      screen_text | grep -qF "Connected at 19200 bit/s" || fail "start $start: bit rate not shown"
-      grep -q 'ENQ -> ACK' "$work/state/log.txt" || fail "start $start: no probe answered"
+      shot | grep -qF "Connected at 19200 bit/s" || fail "start $start: bit rate not shown"
+      grep -q 'ENQ -> ACK' "$state/log.txt" || fail "start $start: no probe answered"
     else
       fail "start $start: not connected"
-      screen_text
     fi
   fi
   stop_organiser
@@ -94,12 +47,11 @@ if open_port_test; then
     echo "silent organiser given up after $((SECONDS - began)) s"
     # At its own 115200 the emulator sees the half and the full budget, each
     # with the probe after the wake-up record; other rates are dropped.
-    probes=$(grep -c 'RX ENQ' "$work/state/log.txt" || true)
+    probes=$(grep -c 'RX ENQ' "$state/log.txt" || true)
     [ "$probes" -eq 29 ] || fail "silent organiser: $probes probes at 115200, expected 29"
-    grep -q '^DROP rate=9600' "$work/state/log.txt" || fail "silent organiser: 9600 not tried"
+    grep -q '^DROP rate=9600' "$state/log.txt" || fail "silent organiser: 9600 not tried"
   else
     fail "silent organiser: no failure shown"
-    screen_text
   fi
 fi
 stop_organiser
@@ -109,9 +61,10 @@ start_organiser --silent
 start_vokpc "/b:115200"
 if open_port_test; then
   wait_for 10 "Looking for the organiser" || fail "probe not announced"
-  sleep 1
-  tmux -L "$session" send-keys -t "$session" Escape
-  wait_for 5 "The organiser does not answer on this port" || { fail "Esc did not end the probe"; screen_text; }
+  # Esc once the emulator has seen a probe.
+  for _ in $(seq 100); do grep -q 'RX ENQ' "$state/log.txt" 2>/dev/null && break; sleep 0.1; done
+  keys Escape
+  wait_for 5 "The organiser does not answer on this port" || fail "Esc did not end the probe"
 fi
 stop_organiser
 
@@ -123,16 +76,15 @@ if open_port_test; then
   began=$SECONDS
   if wait_for 120 "The organiser does not answer on this port"; then
     echo "streaming line given up after $((SECONDS - began)) s"
-    tmux -L "$session" send-keys -t "$session" Space
+    keys Space
     wait_for 5 "Port to test" || fail "streaming line: prompt not back"
     sleep 0.5
-    if screen_text | grep -qF "The organiser does not answer on this port"; then
+    if shot | grep -qF "The organiser does not answer on this port"; then
       fail "streaming line: the failure stays under the prompt"
-      screen_text
+      shot
     fi
   else
     fail "streaming line: the probe never ended"
-    screen_text
   fi
 fi
 

@@ -13,58 +13,9 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 
-for tool in tmux python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
-done
-for bin in vokpc vokorg; do
-  [ -x "$build/$bin" ] || { echo "FAIL: $build/$bin not built"; exit 1; }
-done
-
-work=$(mktemp -d /tmp/vokpc-e2e-transfers.XXXXXX)
-sock="vokpc-transfers-$$"
-org_pid=""
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-[ -n "${KEEP_WORK:-}" ] && trap - EXIT
-
-mkdir -p "$work/prog" "$work/data"
-cp "$build"/MSGS.UK "$work/prog/"
-state="$work/state"
-compare="python3 $src/tests/e2e/link_state.py"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# shellcheck source=../support/organiser.bash
-. "$src/tests/support/organiser.bash"
-
-start_vokpc() {
-  rm -f "$work/exit"
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
-    "cd '$work/data' && VOKPC_HOME='$work/prog' VOKPC_COM1='$pty' VOKPC_COM2=/nonexistent \
-     VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent '$build/vokpc' /np $*; \
-     echo EXIT=\$? > '$work/exit'; sleep 60"
-}
-
-shot() { tmux -L "$sock" capture-pane -p 2>/dev/null || true; }
-keys() { tmux -L "$sock" send-keys "$@"; sleep 0.3; }
-
-# Waits up to $1 seconds for text $2 on the screen.
-wait_for() {
-  local end=$((SECONDS + $1))
-  while [ $SECONDS -lt $end ]; do
-    shot | grep -qF -- "$2" && return 0
-    sleep 0.2
-  done
-  echo "not on screen within $1 s: $2"
-  shot
-  return 1
-}
+# shellcheck source=lib/organiser_session.sh
+. "$src/tests/e2e/lib/organiser_session.sh"
+begin_session transfers python3
 
 main_menu() { wait_for 15 "Main menu"; }
 
@@ -100,7 +51,7 @@ if main_menu; then
     fail "full send did not end"
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 
 # 2. The same organiser, the card file changed: card 3 edited and selected,
 # card 4 marked for deletion. Only the changes go, incrementally.
@@ -119,7 +70,7 @@ if main_menu; then
     fail "incremental send did not end"
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 stop_organiser
 
 # 3. The tenth card refused three times: the next attempt resumes at it,
@@ -141,7 +92,7 @@ for walk in down up; do
       fail "resume ($walk): the send did not end"
     fi
   fi
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  end_tmux
   stop_organiser
 done
 
@@ -158,7 +109,7 @@ if main_menu; then
     fail "memory full: no message"
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 stop_organiser
 
 # 5. A backup of 100 cards, the tenth frame corrupted once: NAKed, sent
@@ -195,7 +146,7 @@ EOF
     fail "backup did not end"
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 stop_organiser
 
 # 6. A card password set in the dialog: the organiser still has none, so
@@ -220,7 +171,7 @@ if main_menu; then
     fail "password: the send did not end"
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 stop_organiser
 KEEP=1 start_organiser --answer 'newpassword*=nak'
 : >"$state/log.txt"
@@ -244,7 +195,7 @@ if main_menu; then
     fail "refused password: the second send did not end"
   fi
 fi
-tmux -L "$sock" kill-server 2>/dev/null || true
+end_tmux
 stop_organiser
 
 # 7. The unattended erase: the index emptied, the placeholder password, the

@@ -13,13 +13,13 @@ build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 
 for tool in tmux flock python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 for bin in vokpc vokorg; do
   [ -x "$build/$bin" ] || { echo "FAIL: $build/$bin not built"; exit 1; }
 done
 lock_dir=/var/lock
-[ -w "$lock_dir" ] || { echo "SKIP: $lock_dir not writable"; exit 0; }
+[ -w "$lock_dir" ] || { echo "SKIP: $lock_dir not writable"; exit 77; }
 
 work=$(mktemp -d /tmp/vokpc-e2e-serial.XXXXXX)
 chmod 755 "$work"
@@ -45,6 +45,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # shellcheck source=../support/organiser.bash
 . "$src/tests/support/organiser.bash"
+# shellcheck source=../support/tmux.bash
+. "$src/tests/support/tmux.bash"
 # The lock file of the emulator's pty.
 lock_file_of_pty() { lock_file="$lock_dir/LCK..pts_${pty##*/}"; }
 
@@ -95,12 +97,11 @@ send_and_time() {
 sent() { wait_for "$1" "$2" "cards sent"; }
 lock_pid() { tr -d ' \n' <"$lock_file" 2>/dev/null || true; }
 end_session() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  end_tmux
   # A program may take a moment to end after its terminal has gone; its
   # lock file goes with it.
   for _ in $(seq 100); do [ -e "$lock_file" ] || break; sleep 0.1; done
-  [ -e "$lock_file" ] && fail "$1: lock file left after the program ended"
-  sleep 1 # the next session must not meet the old server on its way out
+  if [ -e "$lock_file" ]; then fail "$1: lock file left after the program ended"; fi
 }
 
 # 1. Another program holds the port with flock (and keeps no lock file):

@@ -30,7 +30,7 @@ for program in vokpc vokconv vokmsg vokorg; do
 done
 
 # The man pages render cleanly and name every option the programs take.
-command -v man >/dev/null || { echo "standard options: ok (man not installed, pages not checked)"; exit 0; }
+command -v man >/dev/null || { echo "SKIP: man missing, the options passed but the pages were not checked"; exit 77; }
 for page in vokpc vokconv vokorg; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$src/man/$page.1" 2>&1 >"$work/$page.txt")
   [ -z "$warnings" ] || fail "$page.1: $warnings"

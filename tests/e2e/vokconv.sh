@@ -180,4 +180,5 @@ if command -v tmux >/dev/null; then
 fi
 
 echo "$passes passed, $failures failed"
-[ "$failures" = 0 ]
+[ "$failures" = 0 ] || exit 1
+command -v tmux >/dev/null || { echo "SKIP: tmux missing, the prompts on a terminal were not checked"; exit 77; }

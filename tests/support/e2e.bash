@@ -3,7 +3,12 @@
 # directory, the texts of the message file, and screen waits.
 # Source it after setting build (the build directory).
 
+# shellcheck source=tmux.bash
+source "$(dirname "${BASH_SOURCE[0]}")/tmux.bash"
+
+# Skips (77) without tmux.
 e2e_init() {
+  command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
   home=$(mktemp -d)
   data=$(mktemp -d)
   sock="vokpc-$1-$$"
@@ -30,7 +35,7 @@ message_part() {
 # (variable assignments).
 start_vokpc() {
   rm -f "$data/exit"
-  if tmux -L "$sock" kill-server 2>/dev/null; then sleep 1; fi
+  end_tmux
   tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
     "cd '$data' && ${vokpc_env:-} VOKPC_HOME='$home' VOKPC_COM1=/nonexistent '$build/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
   sleep 1

@@ -1,10 +1,12 @@
 # vokpc in tmux beside the organiser emulator (tests/support/organiser.bash)
-# for the dial-out's end-to-end script. Sourced after build and src are
+# for the end-to-end scripts of the link. Sourced after build and src are
 # set; begin_session makes the work directory (removed at the end unless
 # KEEP_WORK is set) and sets work, sock, state, compare and failures.
 
 # shellcheck source=../../support/organiser.bash
 . "$src/tests/support/organiser.bash"
+# shellcheck source=../../support/tmux.bash
+. "$src/tests/support/tmux.bash"
 
 cleanup() {
   tmux -L "$sock" kill-server 2>/dev/null || true
@@ -12,17 +14,20 @@ cleanup() {
   rm -rf "$work"
 }
 
-# Skips without tmux or python3, fails without the binaries; $1 names the
-# session.
+# $1 names the session, the other words the programs the script needs
+# besides tmux: without one of them the script is skipped (77); without the
+# binaries it fails.
 begin_session() {
-  for tool in tmux python3; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
+  local name=$1 tool
+  shift
+  for tool in tmux "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
   done
   for bin in vokpc vokorg; do
     [ -x "$build/$bin" ] || { echo "FAIL: $build/$bin not built"; exit 1; }
   done
-  work=$(mktemp -d "/tmp/vokpc-e2e-$1.XXXXXX")
-  sock="vokpc-$1-$$"
+  work=$(mktemp -d "/tmp/vokpc-e2e-$name.XXXXXX")
+  sock="vokpc-$name-$$"
   org_pid=""
   trap cleanup EXIT
   [ -n "${KEEP_WORK:-}" ] && trap - EXIT
@@ -39,7 +44,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # code goes to $work/exit.
 start_vokpc() {
   rm -f "$work/exit"
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  end_tmux
   tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
     "cd '$work/data' && VOKPC_HOME='$work/prog' VOKPC_COM1='$pty' VOKPC_COM2=/nonexistent \
      VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent '$build/vokpc' /np $*; \
@@ -48,6 +53,22 @@ start_vokpc() {
 
 shot() { tmux -L "$sock" capture-pane -p 2>/dev/null || true; }
 keys() { tmux -L "$sock" send-keys "$@"; sleep 0.3; }
+
+# The key $1, then a wait of up to ${2:-10} seconds for the screen to change.
+# Needed after Esc: a key that follows before the program has read the Esc
+# arrives with it, and the two read as Alt and that key.
+press() {
+  local before end=$((SECONDS + ${2:-10}))
+  before=$(shot)
+  tmux -L "$sock" send-keys "$1"
+  while [ $SECONDS -lt $end ]; do
+    [ "$(shot)" != "$before" ] && return 0
+    sleep 0.1
+  done
+  echo "the screen did not change within ${2:-10} s after $1"
+  shot
+  return 1
+}
 
 # Waits up to $1 seconds for text $2 on the screen.
 wait_for() {
