@@ -12,7 +12,7 @@ package=${3:-}
 source "$src/tests/support/e2e.bash"
 e2e_init install
 root=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$home" "$data" "$root"' EXIT
+trap 'end_tmux || true; rm -rf "$home" "$data" "$root"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [ -n "$package" ]; then
@@ -37,7 +37,7 @@ mkdir -p "$user"
 cp "$src/tools/demo/DEMO.VOK" "$data/"
 start_installed() {
   rm -f "$data/exit"
-  if tmux -L "$sock" kill-server 2>/dev/null; then sleep 1; fi
+  end_tmux
   tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
     "cd '$data' && env -u VOKPC_HOME -u XDG_DATA_HOME HOME='$user' VOKPC_COM1=/nonexistent VOKPC_COM2=/nonexistent '$prefix/bin/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
   sleep 1

@@ -27,7 +27,7 @@ sock="vokpc-serial-$$"
 holder_pid=""
 org_pid=""
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  end_tmux || true
   [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
   if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
   rm -rf "$work"

@@ -12,7 +12,7 @@ e2e_init() {
   home=$(mktemp -d)
   data=$(mktemp -d)
   sock="vokpc-$1-$$"
-  trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$home" "$data"' EXIT
+  trap 'end_tmux || true; rm -rf "$home" "$data"' EXIT
   cp "$build"/MSGS.UK "$home"/
   if [ -d "$build/HELP-UK" ]; then cp -r "$build/HELP-UK" "$home"/; fi
 }

@@ -53,7 +53,7 @@ start_with() {
   while [ "$1" != "--" ]; do env+=("$1"); shift; done
   shift
   rm -f "$data/exit"
-  if tmux -L "$sock" kill-server 2>/dev/null; then sleep 0.5; fi
+  end_tmux
   tmux -u -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
     "cd '$data' && env LC_ALL= LANG= LC_MESSAGES= ${env[*]} VOKPC_HOME='$home' VOKPC_COM1=/nonexistent '$build/vokpc' /np $*; echo EXIT=\$? > '$data/exit'; sleep 60"
   sleep 1

@@ -9,7 +9,7 @@
 . "$src/tests/support/tmux.bash"
 
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  end_tmux || true
   if [ -n "$org_pid" ]; then kill "$org_pid" 2>/dev/null || true; wait "$org_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
