@@ -186,7 +186,7 @@ bool LinuxSerialDevice::lock(const std::string& devicePath, const std::string& l
     }
     std::string lockFile = uucpLockFile(lockDir, devicePath);
     pid_t holder = 0;
-    UucpLock taken = takeUucpLock(lockFile, holder);
+    UucpLock taken = takeUucpLock(lockFile, deviceNumber_, holder);
     if (taken == UucpLock::Held) {
         setBusy(problem, holder);
         return false;

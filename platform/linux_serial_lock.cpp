@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -23,6 +24,8 @@ namespace {
 // Old lock files hold the PID as a binary int of this size.
 constexpr ssize_t BinaryPidBytes = 4;
 constexpr std::size_t LockTextBytes = 16;
+// How long a program may hold a lock file before it has the device open.
+constexpr time_t LockSettleSeconds = 10;
 
 // The PID a lock file names; 0 when it names none (empty, unreadable or
 // not a number), -1 when there is no file.
@@ -77,35 +80,56 @@ pid_t flockHolder(dev_t fileSystem, ino_t inode) {
     return 0;
 }
 
+enum class DeviceUse { Open, NotOpen, Unknown };
+
+// Whether a process has the device open, from its descriptors; Unknown
+// when they cannot be read (another user's process).
+DeviceUse deviceUse(const std::string& pidText, dev_t device) {
+    std::string fdDir = "/proc/" + pidText + "/fd";
+    DIR* fds = ::opendir(fdDir.c_str());
+    if (fds == nullptr)
+        return DeviceUse::Unknown;
+    DeviceUse use = DeviceUse::NotOpen;
+    while (dirent* fd = ::readdir(fds)) {
+        struct stat st {};
+        std::string link = fdDir + "/" + fd->d_name;
+        if (isNumber(fd->d_name) && ::stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+            st.st_rdev == device) {
+            use = DeviceUse::Open;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return use;
+}
+
 // A process with the device open, found through its descriptors.
 pid_t openerOf(dev_t device) {
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
         return 0;
     pid_t found = 0;
-    while (found == 0) {
-        dirent* entry = ::readdir(proc);
-        if (entry == nullptr)
-            break;
+    while (dirent* entry = ::readdir(proc)) {
         if (!isNumber(entry->d_name) || std::atol(entry->d_name) == ::getpid())
             continue;
-        std::string fdDir = std::string("/proc/") + entry->d_name + "/fd";
-        DIR* fds = ::opendir(fdDir.c_str());
-        if (fds == nullptr)
-            continue;
-        while (dirent* fd = ::readdir(fds)) {
-            struct stat st {};
-            std::string link = fdDir + "/" + fd->d_name;
-            if (isNumber(fd->d_name) && ::stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
-                st.st_rdev == device) {
-                found = static_cast<pid_t>(std::atol(entry->d_name));
-                break;
-            }
+        if (deviceUse(entry->d_name, device) == DeviceUse::Open) {
+            found = static_cast<pid_t>(std::atol(entry->d_name));
+            break;
         }
-        ::closedir(fds);
     }
     ::closedir(proc);
     return found;
+}
+
+// A lock file whose PID was given to another process after its holder was
+// killed: old enough that its holder had time to open the device, and
+// neither the process it names nor any other has the device open. Kept
+// when the named process cannot be looked into.
+bool lockOutlivedItsHolder(const std::string& lockFile, pid_t owner, dev_t device) {
+    struct stat st {};
+    if (::stat(lockFile.c_str(), &st) != 0 || ::time(nullptr) - st.st_mtime < LockSettleSeconds)
+        return false;
+    return deviceUse(std::to_string(owner), device) == DeviceUse::NotOpen && openerOf(device) == 0;
 }
 
 } // namespace
@@ -125,7 +149,7 @@ std::string uucpLockFile(const std::string& lockDir, const std::string& devicePa
     return lockDir + "/LCK.." + name;
 }
 
-UucpLock takeUucpLock(const std::string& lockFile, pid_t& holder) {
+UucpLock takeUucpLock(const std::string& lockFile, dev_t device, pid_t& holder) {
     holder = 0;
     // Written whole under a private name, then linked into place, so no
     // reader ever sees a lock file without its PID.
@@ -152,7 +176,8 @@ UucpLock takeUucpLock(const std::string& lockFile, pid_t& holder) {
             result = UucpLock::Taken;
             break;
         }
-        if (owner == 0 || (owner > 0 && processRunning(owner))) {
+        if (owner == 0 || (owner > 0 && processRunning(owner) &&
+                           !lockOutlivedItsHolder(lockFile, owner, device))) {
             holder = owner > 0 ? owner : 0;
             result = UucpLock::Held;
             break;

@@ -19,10 +19,12 @@ inline constexpr const char* SerialLockDir = "/var/lock";
 std::string uucpLockFile(const std::string& lockDir, const std::string& devicePath);
 
 enum class UucpLock { Taken, Unavailable, Held };
-// Takes the lock file for this process, replacing a stale one. Held, with
+// Takes the lock file of the device (st_rdev) for this process, replacing a
+// stale one: its process has ended, or its PID now names a process that,
+// like every other, has not had the device open for a while. Held, with
 // the live holder's PID (0 when the file names none), when another process
 // has it; Unavailable when no lock file can be made here.
-UucpLock takeUucpLock(const std::string& lockFile, pid_t& holder);
+UucpLock takeUucpLock(const std::string& lockFile, dev_t device, pid_t& holder);
 // Removes the lock file when it is this process's.
 void dropUucpLock(const std::string& lockFile);
 

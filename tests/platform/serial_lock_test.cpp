@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -219,18 +220,25 @@ TEST_F(SerialLockTest, StaleLockFilesAreReplacedAndLiveHoldersRespected) {
     std::string binary(reinterpret_cast<const char*>(&binaryPid), sizeof binaryPid);
 
     // clang-format off
-    struct Case { std::string content; bool opens; pid_t holder; const char* what; };
+    // An old lock file is one written before its holder was killed and its
+    // PID given to another process.
+    struct Case { std::string content; bool old; bool opens; pid_t holder; const char* what; };
     const Case cases[] = {
-        {lockText(ended),        true,  0,           "an ended process"},
-        {lockText(zombie),       true,  0,           "a zombie"},
-        {"  999999999\n",        true,  0,           "no such process"},
-        {lockText(sleeper.pid),  false, sleeper.pid, "a live process"},
-        {binary,                 false, sleeper.pid, "a live process, old binary form"},
-        {"garbage\n",            false, 0,           "a lock file that names no process"},
+        {lockText(ended),        false, true,  0,           "an ended process"},
+        {lockText(zombie),       false, true,  0,           "a zombie"},
+        {"  999999999\n",        false, true,  0,           "no such process"},
+        {lockText(sleeper.pid),  false, false, sleeper.pid, "a live process"},
+        {binary,                 false, false, sleeper.pid, "a live process, old binary form"},
+        {"garbage\n",            false, false, 0,           "a lock file that names no process"},
+        {lockText(sleeper.pid),  true,  true,  0,           "an old PID now of a process without the port"},
+        {"garbage\n",            true,  false, 0,           "an old lock file that names no process"},
     };
     // clang-format on
     for (const Case& c : cases) {
         std::ofstream(lockFile, std::ios::binary) << c.content;
+        if (c.old)
+            fs::last_write_time(lockFile,
+                                fs::file_time_type::clock::now() - std::chrono::minutes(1));
         SerialProblem problem;
         auto device = LinuxSerialDevice::open(slavePath, &problem, lockDir);
         EXPECT_EQ(device != nullptr, c.opens) << c.what;
@@ -248,6 +256,19 @@ TEST_F(SerialLockTest, StaleLockFilesAreReplacedAndLiveHoldersRespected) {
         fs::remove(lockFile);
     }
     ::waitpid(zombie, nullptr, 0);
+
+    // An old lock file stays while a program has the port open: the one
+    // it names, or another one it may have handed the port to.
+    const std::string port = slavePath;
+    OtherProgram user("user", [&port] { (void)!::open(port.c_str(), O_RDWR | O_NOCTTY); });
+    for (pid_t named : {user.pid, sleeper.pid}) {
+        std::ofstream(lockFile, std::ios::binary) << lockText(named);
+        fs::last_write_time(lockFile, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+        SerialProblem problem;
+        EXPECT_EQ(LinuxSerialDevice::open(slavePath, &problem, lockDir), nullptr) << named;
+        EXPECT_EQ(problem.holderPid, named);
+        EXPECT_EQ(readFile(lockFile), lockText(named));
+    }
 }
 
 TEST_F(SerialLockTest, WithoutAUsableLockDirectoryFlockAloneGuards) {
