@@ -20,6 +20,8 @@ source "$src/tests/support/e2e.bash"
 e2e_init "kill-$session"
 work=$(mktemp -d)
 trap 'if tmux -L "$sock" kill-server 2>/dev/null; then sleep 0.5; fi; rm -rf "$home" "$data" "$work"' EXIT
+# Every wait on the program: up to 30 s, as a loaded machine may take long.
+screen_wait=300
 
 # The old file has one line per field, so that the save writes other bytes.
 field_lines() {
@@ -53,17 +55,28 @@ fresh_files() {
   rm -f "$home"/VK\$*.TMP "$home/VOK_\$AP.DAT"
 }
 
-# Waits until the program has ended (killed or not).
+# Waits until the program has ended (killed or not); when it goes on, the
+# calls it made against those of the reference run.
 wait_end() {
-  for _ in $(seq 100); do [ -f "$data/exit" ] && return 0; sleep 0.1; done
-  echo "program did not end" >&2; shot >&2; return 1
+  for _ in $(seq $((screen_wait * 2))); do [ -f "$data/exit" ] && return 0; sleep 0.1; done
+  echo "program did not end" >&2
+  shot >&2
+  diff "$work/$session.trace" "$work/kill.trace" | sed "s|$home|HOME|; s|$data|DATA|" >&2
+  return 1
+}
+
+# A key, then the screen it leads to: a key typed ahead of its screen can
+# be taken by the one before it.
+key_to() {
+  keys "$1"
+  screen_has "$2" >/dev/null
 }
 
 save_session() {
   start_vokpc /f:CARDS
   to_main_menu
-  keys F6
-  keys F4
+  key_to F6 "* * $(message 116) * *"
+  key_to F4 "$(message 91)"
   keys Enter
 }
 
@@ -76,8 +89,8 @@ handoff_session() {
 merge_session() {
   start_vokpc /f:CARDS
   to_main_menu
-  keys F6
-  keys F3
+  key_to F6 "* * $(message 116) * *"
+  key_to F3 "$(message 74)"
   keys OTHER
   keys Enter
 }
@@ -85,8 +98,8 @@ merge_session() {
 password_session() {
   start_vokpc /f:CARDS
   to_main_menu
-  keys M-w
-  keys c
+  key_to M-w "$(message 314)"
+  key_to c "$(message 248)"
   keys secret
   keys Enter
 }
@@ -218,14 +231,16 @@ for n in $(seq "$first" "$last"); do
       echo "  killed at $(call_name "$n"): password file $held"
       restart_vokpc /f:CARDS
       to_main_menu >/dev/null
-      keys M-w
+      key_to M-w "$(message 314)"
       keys c
       if [ $held = none ]; then
         screen_has "$(message 246 | sed 's/;.*//')" >/dev/null || fail "call $n: a password without its file"
-      else
+      elif screen_has "$(message 250)" >/dev/null; then
         keys secret
         keys Enter
         screen_has "$(message 248)" >/dev/null || fail "call $n: the password file does not hold the password"
+      else
+        fail "call $n: the password file asks for no password"
       fi
       ;;
   esac

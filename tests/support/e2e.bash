@@ -52,8 +52,9 @@ restart_vokpc() {
 shot() { tmux -L "$sock" capture-pane -p; }
 keys() { tmux -L "$sock" send-keys "$@"; sleep 0.3; }
 
+# Waits for a text on the screen: 5 s, or $screen_wait tenths of a second.
 screen_has() {
-  for _ in $(seq 50); do
+  for _ in $(seq "${screen_wait:-50}"); do
     if shot | grep -qF -- "$1"; then return 0; fi
     sleep 0.1
   done
@@ -63,19 +64,45 @@ screen_has() {
 }
 
 # Esc until the main menu shows (a first start may offer the file screen);
-# it is known by the start of its first item, or by the text given.
+# it is known by the start of its first item, or by the text given. A
+# program just started shows nothing until its first screen is up: an Esc
+# typed before then waits unread, and an Esc read together with the key
+# typed next is one key (Esc and F6 are Alt+F6). So an Esc goes only to a
+# screen that is up, and the next one only once the screen has changed.
 to_main_menu() {
-  local item=${1:-$(message 347 | cut -c1-12)}
+  local item=${1:-$(message 347 | cut -c1-12)} before
+  screen_up || return 1
   for _ in 1 2 3 4; do
     if shot | grep -qF -- "$item"; then return 0; fi
+    before=$(shot)
     keys Escape
+    screen_changes "$before" || true
   done
   screen_has "$item"
 }
 
+# Waits until the screen shows anything.
+screen_up() {
+  for _ in $(seq "${screen_wait:-50}"); do
+    if shot | grep -q '[^[:space:]]'; then return 0; fi
+    sleep 0.1
+  done
+  echo "nothing on screen" >&2
+  return 1
+}
+
+# Waits until the screen differs from the one given.
+screen_changes() {
+  for _ in $(seq "${screen_wait:-50}"); do
+    [ "$(shot)" = "$1" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits for the program to end and checks its exit code.
 expect_exit() {
-  for _ in $(seq 50); do [ -f "$data/exit" ] && break; sleep 0.1; done
+  for _ in $(seq "${screen_wait:-50}"); do [ -f "$data/exit" ] && break; sleep 0.1; done
   [ -f "$data/exit" ] || { echo "program did not end" >&2; shot >&2; return 1; }
   grep -q "EXIT=$1\$" "$data/exit"
 }
