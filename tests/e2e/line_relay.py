@@ -63,21 +63,30 @@ def main():
         # number).
         while True:
             path, stamp = peer_path()
-            if path and stamp != old:
+            # A path left by an emulator that has ended may name a pty
+            # that is now another's, this relay's own among them.
+            if path and stamp != old and path != own_path:
                 try:
                     fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-                    tty.setraw(fd)
-                    return fd, stamp
                 except OSError:
-                    pass
+                    fd = None
+                if fd is not None:
+                    # An emulator that ends between the open and the mode
+                    # leaves a line that is hung up: wait for the next.
+                    try:
+                        tty.setraw(fd)
+                        return fd, stamp
+                    except termios.error:
+                        os.close(fd)
             time.sleep(0.02)
 
     peer, peer_stamp = None, None
     master, slave = pty.openpty()
     tty.setraw(slave)
     os.set_blocking(master, False)
+    own_path = os.ttyname(slave)
     with open(args.path_file + ".tmp", "w") as f:
-        f.write(os.ttyname(slave) + "\n")
+        f.write(own_path + "\n")
     os.rename(args.path_file + ".tmp", args.path_file)
     log = open(args.log, "a") if args.log else None
     spoiled = {"to organiser": 0, "to program": 0}

@@ -78,8 +78,14 @@ start_organiser() {
 
 # The relay the program's line goes through for the whole run; spoiling
 # only while the fault is on (the sound retry runs through a relay without
-# it).
+# it). It takes the first organiser the path file names, so the one still
+# running goes first, with its path file: the relay would take it and,
+# when it is replaced, lose the line with it (with --hang-up-with-peer the
+# program's line too, before the transfer has even started), and an old
+# path may name a pty that is now someone else's.
 start_relay() {
+  stop_organiser
+  rm -f "$work/peer"
   if [ -n "$relay_pid" ]; then kill "$relay_pid" 2>/dev/null || true; wait "$relay_pid" 2>/dev/null || true; fi
   rm -f "$work/line"
   local args=("${relay_args[@]}")
@@ -142,12 +148,32 @@ failure_seen() {
   for n in 38 46 47 48 177 179 185 193 194 204 206 209 210 214 215; do
     seen "$(message_part $n)" && return 0
   done
-  # The retry question stands only under a failure's text: on a loaded
-  # machine a shot may catch it alone.
-  seen "$again_question" && return 0
   # The port gone (its text wraps on the screen: its first words).
   seen "$(message 400 | sed 's/^[^)]*) //; s/:.*//')"
 }
+
+# The failed transfer met the fault: the organiser of the run saw the
+# program's lines, and fell silent or closed the line when told to. A
+# failure before that (a port that cannot be opened) proves nothing. The
+# organiser writes its whole log as it ends.
+fault_met() {
+  local run
+  stop_organiser
+  run=$(awk '/^START/ { run = "" } { run = run $0 "\n" } END { printf "%s", run }' "$state/log.txt")
+  grep -q '^RX ' <<<"$run" || return 1
+  case $fault in
+    silent) grep -q '^INFO silent from now on' <<<"$run" ;;
+    close) grep -q '^INFO line closed' <<<"$run" ;;
+  esac
+}
+# What the program showed and the organiser logged, for a failure.
+evidence() {
+  echo "  screens:"
+  awk '!seen[$0]++' "$work/seen" | grep -v '^║ *║$' | sed 's/^/    /' | tail -n 40
+  echo "  organiser:"
+  tail -n 20 "$state/log.txt" 2>/dev/null | sed 's/^/    /'
+}
+fail_with_evidence() { fail "$@"; evidence; }
 
 # Sending again on a sound line in the same program: it must complete and
 # leave exactly the cards of the file.
@@ -168,7 +194,7 @@ resend_sound() {
       return 0
     fi
   done
-  fail "$4: the sound resend did not complete"
+  fail_with_evidence "$4: the sound resend did not complete"
 }
 
 cp "$src/tools/demo/DEMO.VOK" "$work/data/DEMO.VOK"
@@ -190,15 +216,16 @@ op_send() {
       $compare index "$work/data/PLAIN.VOK" "$state" "." || fail "send: success, but the organiser differs"
       result=success
     elif failure_seen; then
+      fault_met || fail_with_evidence "send: the failure came before the fault"
       $compare index-within "$work/data/PLAIN.VOK" "$state" "." || fail "send: a card the file does not hold"
       result=failure
       resend_sound PLAIN.VOK "." 195 send
     else
-      fail "send: ended without a final message"; result=none
+      fail_with_evidence "send: ended without a final message"; result=none
     fi
     echo "  send: $result after $fault_took s"
   else
-    fail "send did not end"
+    fail_with_evidence "send did not end"
   fi
 }
 
@@ -225,14 +252,15 @@ op_changes() {
       $compare index "$work/data/PLAIN.VOK" "$state" ".+" || fail "changes: success, but the organiser differs"
       result=success
     elif failure_seen; then
+      fault_met || fail_with_evidence "changes: the failure came before the fault"
       result=failure
       resend_sound PLAIN.VOK ".+" 197 changes
     else
-      fail "changes: ended without a final message"; result=none
+      fail_with_evidence "changes: ended without a final message"; result=none
     fi
     echo "  changes: $result after $fault_took s"
   else
-    fail "changes did not end"
+    fail_with_evidence "changes did not end"
   fi
   cp "$work/PLAIN.orig" "$work/data/PLAIN.VOK"
 }
@@ -265,9 +293,10 @@ op_backup() {
       [ "$said" = "$added" ] || fail "backup: said $said cards added, the store shows $added"
       result="success ($added added, $acked of $offered acknowledged)"
     elif failure_seen; then
+      fault_met || fail_with_evidence "backup: the failure came before the fault"
       result="failure ($added added, $acked of $offered acknowledged)"
     else
-      fail "backup: ended without a final message"; result=none
+      fail_with_evidence "backup: ended without a final message"; result=none
     fi
     python3 - "$work/backup.orig" "$state/backup.txt" <<'PY' || fail "backup: the organiser's backup area changed"
 import sys
@@ -277,7 +306,7 @@ sys.exit(0 if texts(sys.argv[1]) == texts(sys.argv[2]) else 1)
 PY
     echo "  backup: $result after $took s"
   else
-    fail "backup did not end"
+    fail_with_evidence "backup did not end"
   fi
 }
 
@@ -295,14 +324,15 @@ op_restore() {
       $compare backup "$state" "$work/data/DEMO.VOK" "*" || fail "restore: success, but the backup area differs"
       result=success
     elif failure_seen; then
+      fault_met || fail_with_evidence "restore: the failure came before the fault"
       $compare backup-within "$state" "$work/data/DEMO.VOK" "*" || fail "restore: a card the file does not hold"
       result=failure
     else
-      fail "restore: ended without a final message"; result=none
+      fail_with_evidence "restore: ended without a final message"; result=none
     fi
     echo "  restore: $result after $took s"
   else
-    fail "restore did not end"
+    fail_with_evidence "restore did not end"
   fi
 }
 
