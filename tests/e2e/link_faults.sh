@@ -248,7 +248,10 @@ op_changes() {
   keys M-u
   if transfer_ends 300; then
     fault_took=$took
-    if seen_either 197; then
+    # When a spoiled line keeps the program from checking that the
+    # organiser holds the file, it sends all cards instead: the organiser
+    # must then hold them all.
+    if seen_either 197 || seen_either 195; then
       $compare index "$work/data/PLAIN.VOK" "$state" ".+" || fail "changes: success, but the organiser differs"
       result=success
     elif failure_seen; then
