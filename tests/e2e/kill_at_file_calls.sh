@@ -19,7 +19,7 @@ session=$3
 source "$src/tests/support/e2e.bash"
 e2e_init "kill-$session"
 work=$(mktemp -d)
-trap 'if tmux -L "$sock" kill-server 2>/dev/null; then sleep 0.5; fi; rm -rf "$home" "$data" "$work"' EXIT
+trap 'end_tmux || true; rm -rf "$home" "$data" "$work"' EXIT
 # Every wait on the program: up to 30 s, as a loaded machine may take long.
 screen_wait=300
 

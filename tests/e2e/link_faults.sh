@@ -37,7 +37,7 @@ stop_organiser() {
   org_pid=""
 }
 cleanup() {
-  if tmux -L "$sock" kill-server 2>/dev/null; then sleep 0.5; fi
+  end_tmux || true
   stop_organiser
   if [ -n "$relay_pid" ]; then kill "$relay_pid" 2>/dev/null || true; wait "$relay_pid" 2>/dev/null || true; fi
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
@@ -99,12 +99,11 @@ start_relay() {
 
 start_program() {
   rm -f "$work/exit"
-  if tmux -L "$sock" kill-server 2>/dev/null; then sleep 0.5; fi
+  end_tmux
   tmux -L "$sock" new-session -d -x 80 -y 25 -e TERM=xterm-256color \
     "cd '$work/data' && VOKPC_HOME='$home' VOKPC_COM1='$work/COM1' VOKPC_COM2=/nonexistent \
      VOKPC_COM3=/nonexistent VOKPC_COM4=/nonexistent '$build/vokpc' /np $*; \
      echo EXIT=\$? > '$work/exit'; sleep 60"
-  sleep 1
 }
 shot() { tmux -L "$sock" capture-pane -p 2>/dev/null || true; }
 main_menu() { to_main_menu "[F9] - Quit" >/dev/null; }
@@ -241,6 +240,8 @@ op_changes() {
   sed -i -e 's/^CHEN WEI|/CHEN WEI JUNIOR|/' -e 's/^00003\r$/+00003\r/' -e 's/^00004\r$/-00004\r/' \
     "$work/data/PLAIN.VOK"
   grep -q '^+00003' "$work/data/PLAIN.VOK" || fail "changes: the file was not changed"
+  # The first program goes before its line: it must not see the new one.
+  end_tmux
   start_relay
   KEEP=1 start_organiser
   start_program PLAIN.VOK
