@@ -70,15 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t dials = 0;
     bool messageAcked = false;
+    const std::string srm = "SRM\r";
     for (std::size_t i = 0; i < log.size(); ++i) {
         const std::string& sent = log[i].sent;
         // The message line follows the "SRM" lines (the command is sent
-        // again after a NAK); its text may be anything, "DRI" too.
-        if (i > 0 && log[i - 1].sent == "SRM\r" && sent != "SRM\r") {
-            for (std::size_t c = 0; c + 1 < sent.size(); ++c)
-                check(static_cast<std::uint8_t>(sent[c]) >= ' ');
-            check(sent.size() == messageText.size() + 1);
-            messageAcked = acked(log[i]);
+        // again after a NAK); its text may be anything, "DRI" or "SRM" too,
+        // so a message "SRM" is the last line of the run.
+        if (sent == srm) {
+            std::size_t end = i;
+            while (end + 1 < log.size() && log[end + 1].sent == srm)
+                ++end;
+            // A run of one "SRM" with a message "SRM": the message never went.
+            const bool sameText = messageText == "SRM";
+            const std::size_t line = sameText ? end : end + 1;
+            if (line < log.size() && (!sameText || end > i)) {
+                const std::string& text = log[line].sent;
+                for (std::size_t c = 0; c + 1 < text.size(); ++c)
+                    check(static_cast<std::uint8_t>(text[c]) >= ' ');
+                check(text.size() == messageText.size() + 1);
+                messageAcked = acked(log[line]);
+            }
+            i = line;
             continue;
         }
         if (sent == "DRI\r" && acked(log[i])) {
