@@ -26,7 +26,7 @@ fault=${3%%-*}
 if [ "$3" != "$fault" ]; then ONLY=$(echo "${3#*-}" | tr - ' '); fi
 
 for tool in tmux python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 0; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 
 work=$(mktemp -d /tmp/vokpc-e2e-faults.XXXXXX)
