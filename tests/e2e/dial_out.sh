@@ -69,6 +69,14 @@ EOF
 }
 pass_on() { wait_log "$1" "TX ACK (verdict: $2"; }
 
+# From the main menu to the pass-on item, the number typed at its prompt.
+pass_on_to() {
+  keys o
+  wait_for 10 "Send, pass on" && keys s
+  wait_for 10 "Pass the cards on" && keys p
+  wait_for 10 "Telephone number or card name" && keys "$1" Enter
+}
+
 # 1. A text message from the link menu: the remote keeps the text, and no
 # cards are passed on.
 start_modem --dial 0301234=connect:300
@@ -96,11 +104,7 @@ stop_organiser
 start_modem --verdict 0301234=ack:1500
 start_vokpc PLAIN.VOK
 if main_menu; then
-  keys o
-  wait_for 10 "Send, pass on" && keys s
-  wait_for 10 "Pass the cards on" && keys p
-  if wait_for 10 "Telephone number or card name"; then
-    keys 0301234 Enter
+  if pass_on_to 0301234; then
     # The organiser does not hold this card file yet: send it all first.
     wait_for 20 "(Y/N)" && keys y
     if pass_on 60 0301234 && wait_log 20 'RX REMOTEPASSWORD'; then
@@ -122,11 +126,7 @@ sed -e '1s/^00001/+00001/' -e '5s/^00003/-00003/' "$work/data/PLAIN.VOK" >"$work
 cp "$work/data/MARKED.VOK" "$work/data/PLAIN.VOK"
 start_vokpc PLAIN.VOK
 if main_menu; then
-  keys o
-  wait_for 10 "Send, pass on" && keys s
-  wait_for 10 "Pass the cards on" && keys p
-  if wait_for 10 "Telephone number or card name"; then
-    keys 0301234 Enter
+  if pass_on_to 0301234; then
     if wait_log_count 60 2 'RX REMOTEPASSWORD'; then
       grep -q 'RX CMD "DRR"' "$state/log.txt" || fail "update: no DRR"
       grep -q 'RX CMD "SRR"' "$state/log.txt" || { fail "update: no SRR"; grep -E "RX (CMD|DEL|SEND)" "$state/log.txt" | tail -12; }
